@@ -1,0 +1,22 @@
+// The process environment.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// EnvParam(): the whole environment as one OEM text, one "name=value" entry
+// per line, lines separated by CR LF.
+std::string EnvParam();
+
+// One variable in the system's own bytes, for the platform's own use (paths,
+// build-time overrides). Nothing when unset.
+std::optional<std::string> SystemEnv(const char* name);
+
+// The agent's data folder, ANSI, ending with '/': $APPDATA/kovalo_agent/ when
+// APPDATA is set, else the desktop's per-user data folder ($XDG_DATA_HOME, or
+// ~/.local/share) + "/kovalo_agent/". Nothing when neither can be found.
+std::optional<std::string> DataFolder();
+
+}  // namespace platform

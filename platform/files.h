@@ -1,0 +1,54 @@
+// Files and folders. Every path is ANSI program text; the platform converts it
+// to the system's encoding. '/' separates folders.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// File(): true when a regular file of that name exists.
+bool FileExists(const std::string& path);
+
+// What identifies one version of a file's content well enough to tell whether
+// somebody rewrote it: size and modification time (nanoseconds).
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t mtime_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> StampOf(const std::string& path);
+
+// FSize(): size in bytes, nothing when the file does not exist.
+std::optional<std::uint64_t> FileSize(const std::string& path);
+
+// FErase(): true on success.
+bool EraseFile(const std::string& path);
+
+// CreateDir(): creates one folder. True when the folder exists afterwards
+// (also when it existed before).
+bool CreateFolder(const std::string& path);
+
+// Directory(folder + "*.*", "F"): names of the entries of a folder, without
+// "." and "..", in no particular order; empty when it cannot be listed.
+std::vector<std::string> ListFolder(const std::string& folder);
+
+// Reads a whole file into `out`. False (and `out` empty) when it cannot be
+// opened or read. Opens with read sharing: writers may go on writing.
+bool ReadWholeFile(const std::string& path, std::string& out);
+
+enum class FileAccess {
+  Shared,   // readable for everybody the umask allows (logs, downloaded files)
+  Private,  // owner only (files that hold the customer key)
+};
+
+// Replaces `path` as a whole: writes a temporary file that begins with "." in
+// the same folder, syncs it and renames it over `path`. Readers see either the
+// old or the new content, never a part. On failure the temporary file is
+// removed, an existing file is left untouched, and false is returned.
+bool ReplaceFile(const std::string& path, const std::string& content,
+                 FileAccess access = FileAccess::Shared);
+
+}  // namespace platform

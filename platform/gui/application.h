@@ -1,0 +1,73 @@
+// The application: start, desktop, message box, event loops, focus.
+//
+// Threads: the thread that calls Initialize is the GUI thread. Window
+// operations (Dialog and control methods that return nothing) may be called
+// from any thread: from another thread they are queued and carried out on the
+// GUI thread in the order asked, and the caller never waits for the GUI
+// thread. Everything that returns a value, runs a loop or shows a message box
+// belongs to the GUI thread, except where a comment says otherwise.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/gui/geometry.h"
+
+namespace platform::gui {
+
+class Dialog;
+
+// Sets up the toolkit. SIGTERM, SIGINT and the end of the desktop session
+// become quit requests (see Dialog::OnQuit).
+void Initialize(int& argc, char** argv);
+
+// AppDesktop():currentSize(). Any thread.
+Size DesktopSize();
+
+// MsgBox(): modal box with the text, the title (toolkit default when
+// nothing) and one OK button; returns when it is closed.
+void MessageBox(const std::string& text, const std::optional<std::string>& title = std::nullopt);
+
+// The main event loop; returns only when the toolkit ends.
+void RunEventLoop();
+
+// A nested event loop for a modal window: Run() dispatches the events of all
+// windows until Exit() is called (from a callback).
+class ModalLoop {
+ public:
+  ModalLoop();
+  ~ModalLoop();
+  ModalLoop(const ModalLoop&) = delete;
+  ModalLoop& operator=(const ModalLoop&) = delete;
+  void Run();
+  void Exit();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// SetAppFocus(): gives `dialog` the input focus and returns what restores the
+// focus to the window that held it before.
+class SavedFocus {
+ public:
+  SavedFocus();
+  ~SavedFocus();
+  SavedFocus(SavedFocus&&) noexcept;
+  SavedFocus& operator=(SavedFocus&&) noexcept;
+  void Restore();
+
+ private:
+  friend SavedFocus SetAppFocus(Dialog& dialog);
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+SavedFocus SetAppFocus(Dialog& dialog);
+
+// Carries out the window operations queued so far (tests; the GUI thread
+// does this on its own while its event loop runs).
+void FlushQueuedOperations();
+
+}  // namespace platform::gui

@@ -1,0 +1,61 @@
+// Top-level window (dialog) with its drawing area.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/gui/geometry.h"
+
+namespace platform::gui {
+
+struct DialogSettings {
+  bool task_list = true;      // listed in the task bar
+  bool always_on_top = false;
+  bool title_bar = true;
+  bool min_button = true;
+  bool max_button = true;
+  int border = 4;             // 4: fixed dialog border, not resizable
+  bool icon = false;          // the program icon
+  std::string title;          // ANSI
+  bool move_with_owner = false;
+};
+
+class Dialog {
+ public:
+  // Creates the window (not yet visible). `owner` may be null. Any thread.
+  static std::shared_ptr<Dialog> Create(const Dialog* owner, Point pos, Size size,
+                                        const DialogSettings& settings);
+  ~Dialog();
+  Dialog(const Dialog&) = delete;
+  Dialog& operator=(const Dialog&) = delete;
+
+  // Window operations: any thread, queued in order from other threads.
+  void Show();
+  void Hide();
+  void Destroy();                                 // controls go with it
+  void SetModal(bool modal);                      // application-modal
+  void SetBackground(int colour);                 // drawingArea:setColorBG
+  void SetFont(const std::string& compound_name); // drawingArea font, "8.Arial"
+
+  // The state as last asked for (Create/Show/Hide/Destroy). Any thread.
+  bool Exists() const;
+  bool IsVisible() const;
+
+  // Callbacks run on the GUI thread. Set them before Show.
+  void OnClose(std::function<void()> cb);      // close request; the window stays
+  void OnQuit(std::function<void()> cb);       // the application is asked to end
+  void OnMouseDown(std::function<void()> cb);  // left or right button, dialog or drawing area
+
+  // Outer geometry as the toolkit reports it. GUI thread.
+  Rect Bounds() const;
+
+  struct Impl;
+  Impl& impl() const { return *impl_; }
+
+ private:
+  explicit Dialog(std::shared_ptr<Impl> impl);
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace platform::gui
