@@ -1,0 +1,35 @@
+// The request envelope: check value, timestamp, identification, the common
+// fields, the transfer and the missing-answer rule.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kovalo {
+
+// Standard CRC-32 of the text up to its first zero byte, signed; with
+// `bits` > 32 a negative result is made unsigned.
+std::int64_t CRC32(std::string_view cString, int bits = 32);
+// Local wall-clock seconds since 1 January 1970, as text.
+std::string TIMESTAMP();
+// CRC32(COMPUTERNAME + "-" + PROCESSOR_REVISION) as text.
+std::string IDENTIFIKATION();
+// CRC32(key + check suffix) as text.
+std::string CheckValue(const std::string& key);
+
+// https://<service host>/key20.php (KOVALO_SERVICE_URL may replace it).
+std::string ExchangeEndpoint();
+
+// "anf=<kind>&oldkey=..&[test=ja&]ver=3.0.0&chk=..&tim=..&agent=.." from aConf.
+std::string CommonRequestPart(const std::string& kind);
+
+// Posts `txt` with the configured pport and proxy; sets SERVER_OK; returns
+// the answer or "keine Verbindung".
+std::string PostRequest(const std::string& txt);
+
+// The request text for a log: the value of oldkey replaced by asterisks, one
+// per character of the key. Changes `txt` in place.
+void MaskKeyInPlace(std::string& txt, const std::string& key);
+
+}  // namespace kovalo

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace platform::gui {
+class Dialog;
+}
+
+namespace kovalo {
+
+class DrawingArea;
+
+// One tick: the cycles when it is time, then Meldungen().
+void TIMER(platform::gui::Dialog* oDlg, DrawingArea* drawingArea, const std::string& serial);
+// Shows the collected text, or closes a box open for more than 4 seconds.
+void Meldungen();
+
+// Tests replace the two cycles; empty functions restore the real ones.
+struct TickCycles {
+  std::function<void()> download;
+  std::function<void()> upload;
+};
+void SetCyclesForTesting(TickCycles cycles);
+
+}  // namespace kovalo

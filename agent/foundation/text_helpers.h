@@ -1,0 +1,31 @@
+// Text and file helpers used across the agent. Texts are byte strings.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kovalo {
+
+// Splits `str` at every `chr`; n separators give n + 1 pieces, empty ones
+// kept; an empty separator is never found.
+std::vector<std::string> EXPLODE(std::string_view chr, std::string_view str);
+std::vector<std::string> SPLIT(std::string_view txt, std::string_view such);
+std::string STRING_REPL(std::string_view alt, std::string_view txt, std::string_view neu);
+// `zeile` without every character that occurs in `chr`.
+std::string StrChRem(std::string_view zeile, std::string_view chr);
+// The whole file less leading and trailing blanks; "" when missing.
+std::string MyReadFile(const std::string& cFile);
+// Replaces the file as a whole (temporary file, then rename); reports
+// nothing. Returns whether it worked, for callers that care.
+bool MyWriteFile(const std::string& cFile, const std::string& cWriteBuffer);
+
+// Blanks (spaces only) off both ends.
+std::string AllTrim(std::string_view text);
+
+// CharRem, CharOne, CharRepl of the platform's text functions.
+std::string CharRem(std::string_view chars, std::string_view text);
+std::string CharOne(std::string_view chars, std::string_view text);
+std::string CharRepl(std::string_view search, std::string_view text, std::string_view repl);
+
+}  // namespace kovalo
