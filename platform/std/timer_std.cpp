@@ -1,0 +1,7 @@
+#include "platform/timer.h"
+
+namespace platform {
+
+void SetTimerEvent(int, TimerBlock) {}
+
+}  // namespace platform
