@@ -1,0 +1,109 @@
+/* KOVALO, the inquiry library: one call that asks the product's web service
+ * about a rental object and a period and hands back the service's answer.
+ *
+ * Usable from C and C++. Link against KOVALO, or load the library at run time
+ * (dlopen/dlsym, LoadLibrary/GetProcAddress) and look up "NACHFRAGE"; the
+ * name is exported undecorated with the platform's default C calling
+ * convention, see kovalo_nachfrage_fn below.
+ *
+ *   size_t length = 0;
+ *   char* answer = NACHFRAGE("4711", "01.08.2024", "15.08.2024", "anfrage", &length);
+ *   if (answer == NULL) {
+ *     ... a null argument or no memory: nothing was sent ...
+ *   } else {
+ *     ... use answer[0 .. length-1]; strcmp(answer, "Keine Verbindung") == 0
+ *         when the service could not be reached ...
+ *     kovalo_inquiry_free(answer);
+ *   }
+ */
+#ifndef KOVALO_INQUIRY_H
+#define KOVALO_INQUIRY_H
+
+#include <stddef.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <stdlib.h>
+#endif
+
+#if defined(_WIN32)
+#if defined(KOVALO_EXPORTS)
+#define KOVALO_API __declspec(dllexport)
+#else
+#define KOVALO_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
+#define KOVALO_API __attribute__((visibility("default")))
+#else
+#define KOVALO_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* NACHFRAGE - send one inquiry and wait for the answer.
+ *
+ * The four texts are zero-terminated byte strings in the Windows-1252
+ * ("ANSI") code page, which is what the service expects. They go into the
+ * request unchanged - no check, no code-page conversion, no percent-encoding:
+ *
+ *     "obj=" obj "&von=" von "&bis=" bis "&vorgang=" vorgang
+ *
+ * so a value holding "&" or "=" changes the fields the service sees; escape
+ * such values yourself if that is not what you want. Empty texts are fine.
+ *
+ *   obj      the rental object the inquiry is about
+ *   von      the first day of the period
+ *   bis      the last day of the period
+ *   vorgang  the transaction the inquiry belongs to, passed on to the service
+ *   length   where to store the answer's length in bytes; may be NULL
+ *
+ * Returns the answer body of the service exactly as received, byte for byte
+ * (no decoding, line ends kept, NUL bytes included: use *length, not
+ * strlen, when the answer may hold one). One extra zero byte follows the
+ * answer, so a plain text answer can be used as a C string directly.
+ *
+ * When the service cannot be reached, or stops sending, the answer is the
+ * text "Keine Verbindung" (16 bytes). The call blocks until the answer is in
+ * or the connection has failed: about 10 seconds at most to connect, and a
+ * transfer ends once no byte has moved for 30 seconds.
+ *
+ * Returns NULL, with *length set to 0, when obj, von, bis or vorgang is NULL
+ * (nothing is sent then) or when memory for the answer cannot be had. Never
+ * crashes on a NULL argument.
+ *
+ * Ownership: the returned text belongs to the caller and must be released
+ * exactly once with kovalo_inquiry_free(). On Windows it lives on the process
+ * heap (HeapAlloc(GetProcessHeap(), ...)), so HeapFree(GetProcessHeap(), 0,
+ * answer) releases it whatever C run time the caller uses; elsewhere it comes
+ * from malloc() and free(answer) releases it. Callers that load the library
+ * at run time can call HeapFree or free themselves.
+ *
+ * Thread safety: any number of threads may call NACHFRAGE at the same time;
+ * the library keeps no state between calls.
+ */
+KOVALO_API char* NACHFRAGE(const char* obj, const char* von, const char* bis, const char* vorgang,
+                           size_t* length);
+
+/* The type of NACHFRAGE, for callers that look it up at run time. */
+typedef char* (*kovalo_nachfrage_fn)(const char* obj, const char* von, const char* bis,
+                                     const char* vorgang, size_t* length);
+
+/* Releases an answer of NACHFRAGE; NULL is allowed and ignored. Defined here,
+ * in the caller's own code, so that it always pairs with the library's
+ * allocator without the library exporting a second function. */
+static inline void kovalo_inquiry_free(char* answer) {
+#ifdef _WIN32
+  if (answer != NULL) HeapFree(GetProcessHeap(), 0, answer);
+#else
+  free(answer);
+#endif
+}
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KOVALO_INQUIRY_H */
