@@ -1,0 +1,137 @@
+#include "agent/exchange/decode.h"
+
+#include <array>
+#include <cstddef>
+
+#include "agent/foundation/text_helpers.h"
+
+namespace kovalo {
+
+namespace {
+
+// 0..15 for a hexadecimal digit of either case, -1 for every other byte.
+struct HexTable {
+  std::array<signed char, 256> value{};
+  constexpr HexTable() {
+    for (auto& v : value) v = -1;
+    for (int d = 0; d < 10; ++d) value['0' + d] = static_cast<signed char>(d);
+    for (int d = 0; d < 6; ++d) {
+      value['A' + d] = static_cast<signed char>(10 + d);
+      value['a' + d] = static_cast<signed char>(10 + d);
+    }
+  }
+};
+
+constexpr HexTable kHex;
+
+int HexDigit(char c) {
+  return kHex.value[static_cast<unsigned char>(c)];
+}
+
+constexpr std::string_view kDimensionError =
+    "decode err: max zweidimensionales Array zul\xE4ssig. Dimension hier:";
+
+// The container stored under `name`, or a new one when there is none or the
+// entry holds something else (a name used both plain and with keys).
+AssocRef ContainerUnder(Assoc& parent, std::string_view name) {
+  Value found = parent.r(name);
+  if (found.IsObject() && found.Object()) return found.Object();
+  return Assoc::New();
+}
+
+// One "name=value" piece of an answer into `oRet`.
+void DecodePiece(Assoc& oRet, std::string_view piece) {
+  std::string_view raw_name;
+  std::string_view raw_value;
+  const std::size_t eq = piece.find('=');
+  if (eq == std::string_view::npos) {
+    raw_value = piece;  // no "=": the whole piece is a value with the empty name
+  } else {
+    raw_name = piece.substr(0, eq);
+    raw_value = piece.substr(eq + 1);
+    // Only the text up to a second "=" is the value.
+    raw_value = raw_value.substr(0, raw_value.find('='));
+  }
+
+  const std::string name = CharRem("]", raw_name);
+  std::string wert = URL_DECODE(raw_value);
+
+  std::array<std::string_view, 3> parts;
+  std::size_t count = 0;
+  std::string_view rest = name;
+  while (true) {
+    const std::size_t open = rest.find('[');
+    if (count < parts.size()) parts[count] = rest.substr(0, open);
+    ++count;
+    if (open == std::string_view::npos) break;
+    rest.remove_prefix(open + 1);
+  }
+
+  switch (count) {
+    case 1:
+      oRet.s(name, std::move(wert));
+      break;
+    case 2: {
+      AssocRef oTemp = ContainerUnder(oRet, parts[0]);
+      oTemp->s(parts[1], std::move(wert));
+      oRet.s(parts[0], oTemp);
+      break;
+    }
+    case 3: {
+      AssocRef oTemp = ContainerUnder(oRet, parts[0]);
+      AssocRef oTemp2 = ContainerUnder(*oTemp, parts[1]);
+      oTemp2->s(parts[2], std::move(wert));
+      oTemp->s(parts[1], oTemp2);
+      oRet.s(parts[0], oTemp);
+      break;
+    }
+    default:
+      oRet.s(name, std::string(kDimensionError) + std::to_string(count - 1));
+      break;
+  }
+}
+
+}  // namespace
+
+AssocRef QUERY_DECODE(std::string_view rx) {
+  AssocRef oRet = Assoc::New();
+  const std::string text = CharRem("\r\n", rx);
+  std::string_view rest = text;
+  while (true) {
+    const std::size_t amp = rest.find('&');
+    DecodePiece(*oRet, rest.substr(0, amp));
+    if (amp == std::string_view::npos) break;
+    rest.remove_prefix(amp + 1);
+  }
+  return oRet;
+}
+
+std::string URL_DECODE(std::string_view txt) {
+  std::string ret;
+  ret.resize(txt.size());
+  char* out = ret.data();
+  const std::size_t n = txt.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = txt[i];
+    if (c == '+') {
+      *out++ = ' ';
+    } else if (c == '%' && i + 2 < n && HexDigit(txt[i + 1]) >= 0 && HexDigit(txt[i + 2]) >= 0) {
+      *out++ = static_cast<char>(HexDigit(txt[i + 1]) * 16 + HexDigit(txt[i + 2]));
+      i += 2;
+    } else {
+      *out++ = c;
+    }
+  }
+  ret.resize(static_cast<std::size_t>(out - ret.data()));
+  return ret;
+}
+
+std::optional<int> HEX_TO_DEZ(std::string_view hex) {
+  if (hex.size() != 2) return std::nullopt;
+  const int high = HexDigit(hex[0]);
+  const int low = HexDigit(hex[1]);
+  if (high < 0 || low < 0) return std::nullopt;
+  return high * 16 + low;
+}
+
+}  // namespace kovalo

@@ -1,0 +1,218 @@
+#include "agent/foundation/assoc.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "agent/foundation/text_helpers.h"
+
+namespace kovalo {
+
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+bool BeginsWith(std::string_view stored, std::string_view searched) {
+  return stored.size() >= searched.size() &&
+         (searched.empty() || std::memcmp(stored.data(), searched.data(), searched.size()) == 0);
+}
+
+// Value lookups: a text matches when it begins with the searched text; every
+// other kind matches by equality (lists and containers by identity).
+bool ValueMatches(const Value& stored, const Value& such) {
+  if (such.IsText()) return stored.IsText() && BeginsWith(stored.Text(), such.Text());
+  return stored == such;
+}
+
+Value DeepCopy(const Value& v) {
+  if (!v.IsList() || !v.AsList()) return v;
+  std::vector<Value> items;
+  items.reserve(v.AsList()->size());
+  for (const Value& item : *v.AsList()) items.push_back(DeepCopy(item));
+  return Value::NewList(std::move(items));
+}
+
+}  // namespace
+
+AssocRef Assoc::New() {
+  return std::make_shared<Assoc>();
+}
+
+int Assoc::Find(std::string_view varname) const {
+  const std::size_t count = namen_.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    if (BeginsWith(namen_[k], varname)) return static_cast<int>(k);
+  }
+  return -1;
+}
+
+Assoc& Assoc::s(std::string_view varname, Value wert) {
+  Lock lock(mutex_);
+  const int k = Find(varname);
+  if (k >= 0) {
+    werte_[k] = std::move(wert);
+  } else {
+    namen_.emplace_back(varname);
+    werte_.push_back(std::move(wert));
+  }
+  return *this;
+}
+
+Value Assoc::r(std::string_view varname, Value wert) const {
+  Lock lock(mutex_);
+  const int k = Find(varname);
+  return k >= 0 ? werte_[k] : wert;
+}
+
+Value Assoc::n(const Value& such, Value wert) const {
+  Lock lock(mutex_);
+  for (std::size_t k = 0; k < werte_.size(); ++k) {
+    if (ValueMatches(werte_[k], such)) return namen_[k];
+  }
+  return wert;
+}
+
+std::string Assoc::dump(int re) {
+  Lock lock(mutex_);
+  if (!trim.has_value()) trim = false;
+  std::string out;
+  if (namen_.empty()) return out;
+
+  std::size_t width = 0;
+  for (const std::string& name : namen_) width = std::max(width, name.size());
+  const std::string continuation = "\r\n" + std::string(width + 5, ' ') + "|";
+
+  for (std::size_t k = 0; k < namen_.size(); ++k) {
+    const Value& v = werte_[k];
+    const char t = v.Type();
+    std::string text;
+    if (t == 'O' && v.Object()) {
+      ++re;
+      text = v.Object()->dump(re);
+    } else {
+      text = v.Display();
+    }
+    if (text.find("\r\n") != std::string::npos) {
+      std::vector<std::string> pieces = EXPLODE("\r\n", text);
+      text = std::move(pieces[0]);
+      for (std::size_t p = 1; p < pieces.size(); ++p) {
+        text += continuation;
+        text += pieces[p];
+      }
+    }
+    if (*trim) text = AllTrim(text);
+
+    out += namen_[k].substr(0, width);
+    out.append(width - std::min(width, namen_[k].size()), ' ');
+    out += " (";
+    out += t;
+    out += ") [";
+    out += text;
+    out += "]\r\n";
+  }
+  return out;
+}
+
+Assoc& Assoc::zap() {
+  Lock lock(mutex_);
+  namen_.clear();
+  werte_.clear();
+  return *this;
+}
+
+int Assoc::len() const {
+  Lock lock(mutex_);
+  return static_cast<int>(namen_.size());
+}
+
+List Assoc::arr() const {
+  Lock lock(mutex_);
+  std::vector<Value> pairs;
+  pairs.reserve(namen_.size());
+  for (std::size_t k = 0; k < namen_.size(); ++k) {
+    pairs.emplace_back(Value::NewList({Value(namen_[k]), werte_[k]}));
+  }
+  return Value::NewList(std::move(pairs));
+}
+
+Assoc& Assoc::ad(std::string_view varname, Value wert) {
+  Lock lock(mutex_);
+  const int k = Find(varname);
+  if (k < 0) {
+    namen_.emplace_back(varname);
+    werte_.push_back(std::move(wert));
+    return *this;
+  }
+  Value& alt = werte_[k];
+  // Kinds that do not fit (a caller's mistake) leave the entry as it is.
+  if (wert.IsText()) {
+    if (alt.IsText()) alt = alt.Text() + " | " + wert.Text();
+  } else if (wert.IsNumber() && alt.IsNumber()) {
+    alt = alt.Number() + wert.Number();
+  }
+  return *this;
+}
+
+Assoc& Assoc::aadd(std::string_view varname, Value wert) {
+  Lock lock(mutex_);
+  const int k = Find(varname);
+  if (k < 0) {
+    namen_.emplace_back(varname);
+    werte_.emplace_back(Value::NewList({std::move(wert)}));
+  } else if (werte_[k].IsList() && werte_[k].AsList()) {
+    werte_[k].AsList()->push_back(std::move(wert));
+  }
+  return *this;
+}
+
+Value Assoc::atw(std::string_view such, Value def) const {
+  Lock lock(mutex_);
+  if (such.empty()) return def;
+  for (std::size_t k = 0; k < werte_.size(); ++k) {
+    if (werte_[k].IsText() && werte_[k].Text().find(such) != std::string::npos) return namen_[k];
+  }
+  return def;
+}
+
+AssocRef Assoc::clone() const {
+  // Copied entry by entry rather than through s(): with prefix matching, s()
+  // would fold an entry into an earlier one whose name begins with it.
+  Lock lock(mutex_);
+  AssocRef copy = New();
+  copy->namen_ = namen_;
+  copy->werte_ = werte_;
+  return copy;
+}
+
+Assoc& Assoc::del(std::string_view varname) {
+  Lock lock(mutex_);
+  const int k = Find(varname);
+  if (k >= 0) {
+    namen_.erase(namen_.begin() + k);
+    werte_.erase(werte_.begin() + k);
+  }
+  return *this;
+}
+
+int Assoc::i(const Value& such) const {
+  Lock lock(mutex_);
+  for (std::size_t k = 0; k < werte_.size(); ++k) {
+    if (ValueMatches(werte_[k], such)) return static_cast<int>(k) + 1;
+  }
+  return 0;
+}
+
+List Assoc::narr() const {
+  Lock lock(mutex_);
+  std::vector<Value> names(namen_.begin(), namen_.end());
+  return Value::NewList(std::move(names));
+}
+
+List Assoc::warr() const {
+  Lock lock(mutex_);
+  std::vector<Value> values;
+  values.reserve(werte_.size());
+  for (const Value& v : werte_) values.push_back(DeepCopy(v));
+  return Value::NewList(std::move(values));
+}
+
+}  // namespace kovalo
