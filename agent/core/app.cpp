@@ -1,0 +1,88 @@
+#include "agent/core/app.h"
+
+#include "agent/core/config_file.h"
+#include "agent/core/main_window.h"
+#include "agent/core/state.h"
+#include "agent/exchange/tick.h"
+#include "agent/foundation/text_helpers.h"
+#include "agent/ui/config_window.h"
+#include "platform/environment.h"
+#include "platform/gui/application.h"
+#include "platform/gui/dialog.h"
+#include "platform/instance_lock.h"
+#include "platform/process.h"
+#include "platform/timer.h"
+#include "platform/transfer.h"
+
+namespace kovalo {
+
+namespace {
+constexpr int kTimerInterval = 500;  // hundredths of a second
+constexpr int kColourNoKey = 3;
+}  // namespace
+
+bool IsTestMode(const std::optional<std::string>& pa) {
+  return AllTrim(pa.value_or("")).find("test=ja") != std::string::npos;
+}
+
+std::string SerialOf(const std::string& key) { return AllTrim(EXPLODE("-", key)[0]); }
+
+void Main(std::optional<std::string> pa) {
+  TESTBETRIEB = IsTestMode(pa);
+
+  std::shared_ptr<platform::gui::Dialog> oDlg = CreateMainWindow();
+  MainDrawingArea drawingArea(oDlg.get());
+
+  // Without APPDATA the desktop's per-user data folder takes its place.
+  const std::optional<std::string> folder = platform::DataFolder();
+  if (!folder) {
+    platform::gui::MessageBox(
+        "Der Datenordner ist unbekannt: weder APPDATA noch HOME sind gesetzt.");
+    AppQuit(oDlg.get());
+  }
+  FILEPATH = *folder;
+
+  aConf = READ_CONFIG(oDlg.get());
+  INFO_ANZEIGEN = aConf->r("disp_info", "j").Text() == "j";
+  FEHLER_WIEDERHOLT_ANZEIGEN = aConf->r("disp_err_c", "j").Text() == "j";
+
+  STOP_FILE = platform::InstanceLock::Acquire(FILEPATH + "kovalo.blk");
+  if (!STOP_FILE) {
+    platform::gui::MessageBox("Das Programm kann nur ein mal gestartet werden.",
+                              "Der Kovalo Agent laeuft bereits!");
+    // The running agent's lock stays untouched: no AppQuit here.
+    platform::EndProcess(1);
+  }
+
+  const std::string serial = SerialOf(aConf->r("key", "").Text());
+  if (serial.empty()) {
+    drawingArea.setColorBG(kColourNoKey);
+    platform::gui::MessageBox("Bitte Kundenschluessel eingeben");
+    Konfigfenster(oDlg.get());
+  }
+
+  AKN_ERRORS = Assoc::New();
+  platform::gui::Dialog* dlg = oDlg.get();
+  platform::SetTimerEvent(kTimerInterval, [dlg, &drawingArea, serial] {
+    TIMER(dlg, &drawingArea, serial);
+  });
+
+  platform::gui::RunEventLoop();
+  AppQuit(oDlg.get());
+}
+
+void AppQuit(platform::gui::Dialog* oDlg) {
+  // A transfer to a dead service must not hold up the end: the running tick
+  // then finishes at once with "no answer".
+  platform::AbortTransfers();
+  platform::SetTimerEvent(0, [] {});
+  if (oDlg != nullptr) {
+    oDlg->Hide();
+    oDlg->Destroy();
+  }
+  // Erases the lock file only while this agent holds it.
+  STOP_FILE.reset();
+  platform::EndProcess(0);
+}
+
+}  // namespace kovalo

@@ -1,0 +1,88 @@
+#include "agent/core/config_file.h"
+
+#include "agent/core/app.h"
+#include "agent/core/state.h"
+#include "agent/foundation/text_helpers.h"
+#include "platform/files.h"
+#include "platform/gui/application.h"
+#include "platform/gui/controls.h"
+
+namespace kovalo {
+
+namespace {
+
+const std::string kCrLf = "\r\n";
+
+std::string ConfigPath() { return FILEPATH + "config.ini"; }
+
+// The file holds the customer key: it is written for the owner only.
+void WriteConfig(const std::string& text) {
+  platform::ReplaceFile(ConfigPath(), text, platform::FileAccess::Private);
+}
+
+}  // namespace
+
+std::string DefaultConfigText(const std::string& filepath) {
+  return "key = " + kCrLf +                                        //
+         "uploadfile = " + filepath + "upload/frei.txt" + kCrLf +  //
+         "uploadobjfile = " + filepath + "upload/objekt.txt" + kCrLf +
+         "downloads = " + filepath + "download/" + kCrLf +  //
+         "agent = 1" + kCrLf;
+}
+
+AssocRef READ_CONFIG(platform::gui::Dialog* oDlg) {
+  AssocRef conf = Assoc::New();
+  std::string config = MyReadFile(ConfigPath());
+  if (config.empty()) {
+    if (!platform::CreateFolder(FILEPATH)) {
+      platform::gui::MessageBox("Dieser Ordner konnte nicht angelegt werden: " + FILEPATH);
+      AppQuit(oDlg);
+    }
+    platform::CreateFolder(FILEPATH + "download/");
+    platform::CreateFolder(FILEPATH + "upload/");
+    config = DefaultConfigText(FILEPATH);
+    // A config.ini that exists but cannot be read is left as it is: only a
+    // missing or blank file is replaced by the defaults.
+    std::string existing;
+    if (!platform::FileExists(ConfigPath()) ||
+        (platform::ReadWholeFile(ConfigPath(), existing) && AllTrim(existing).empty())) {
+      WriteConfig(config);
+    }
+  }
+  for (const std::string& zeile : EXPLODE(kCrLf, config)) {
+    std::vector<std::string> zarr = EXPLODE("=", zeile);
+    zarr.emplace_back();
+    zarr.emplace_back();
+    const std::string name = AllTrim(zarr[0]);
+    const std::string wert = AllTrim(zarr[1]);
+    if (!name.empty()) conf->s(name, wert);
+  }
+  return conf;
+}
+
+void SaveConfig(const std::string& key, const std::string& upl, const std::string& dow,
+                const std::string& agn, const std::string& upo) {
+  aConf->s("key", key);
+  aConf->s("uploadfile", upl);
+  aConf->s("downloads", dow);
+  aConf->s("agent", agn);
+  aConf->s("uploadobjfile", upo);
+  aConf->s("disp_info", INFO_ANZEIGEN ? "j" : "n");
+  aConf->s("disp_err_c", FEHLER_WIEDERHOLT_ANZEIGEN ? "j" : "n");
+
+  std::string ini;
+  const List pairs = aConf->arr();
+  for (const Value& pair : *pairs) {
+    const auto& entry = *pair.AsList();
+    ini += entry[0].Text() + " = " + entry[1].Text() + kCrLf;
+  }
+  WriteConfig(ini);
+}
+
+void SPEICHERN(const platform::gui::Sle& oKey, const platform::gui::Sle& oUpl,
+               const platform::gui::Sle& oDow, const platform::gui::Sle& oAgn,
+               const platform::gui::Sle& oUpo) {
+  SaveConfig(oKey.GetData(), oUpl.GetData(), oDow.GetData(), oAgn.GetData(), oUpo.GetData());
+}
+
+}  // namespace kovalo

@@ -1,0 +1,65 @@
+#include "agent/exchange/answer.h"
+
+#include <cstdlib>
+
+#include "agent/exchange/envelope.h"
+#include "agent/foundation/text_helpers.h"
+#include "platform/clock.h"
+
+namespace kovalo {
+
+std::string AnswerField(const Assoc& oRX, const std::string& name, const std::string& def) {
+  const Value v = oRX.r(name, def);
+  return v.IsText() ? v.Text() : def;
+}
+
+double Val(const std::string& text) {
+  // strtod would also read hexadecimal numbers, "inf" and "nan"; VAL reads
+  // decimal digits only.
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  std::string number;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) number += text[i++];
+  bool digits = false;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    number += text[i++];
+    digits = true;
+  }
+  if (i < text.size() && text[i] == '.') {
+    number += text[i++];
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      number += text[i++];
+      digits = true;
+    }
+  }
+  return digits ? std::strtod(number.c_str(), nullptr) : 0.0;
+}
+
+ErrorLine SplitErrorLine(const std::string& zeile) {
+  std::vector<std::string> z_arr = SPLIT(zeile, "=");
+  z_arr.emplace_back();
+  return {z_arr[0], z_arr[1]};
+}
+
+std::string NowTimeText() { return platform::TimeText(platform::LocalNow()); }
+
+std::string LogTimeBlock() {
+  const platform::LocalDateTime now = platform::LocalNow();
+  return kCrLf + std::string(35, '-') + kCrLf + "Zeit:" + platform::DateText(now) + " " +
+         platform::TimeText(now) + kCrLf;
+}
+
+void WriteExchangeLog(const std::string& path, std::string&& request, const std::string& key,
+                      const std::string& answer_part) {
+  std::string log = std::move(request);
+  MaskKeyInPlace(log, key);
+  static const std::string kHead = "Frage:" + kCrLf;
+  static const std::string kMiddle = kCrLf + "Antwort:" + kCrLf;
+  log.reserve(log.size() + kHead.size() + kMiddle.size() + answer_part.size());
+  log.insert(0, kHead);
+  log += kMiddle;
+  log += answer_part;
+  MyWriteFile(path, log);
+}
+
+}  // namespace kovalo

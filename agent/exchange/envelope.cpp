@@ -1,0 +1,51 @@
+#include "agent/exchange/envelope.h"
+
+#include <optional>
+
+#include "agent/core/state.h"
+#include "platform/service_address.h"
+#include "platform/transfer.h"
+
+namespace kovalo {
+
+namespace {
+
+std::optional<std::string> OptionalSetting(const char* name) {
+  const Value v = aConf->r(name);
+  if (v.IsNil()) return std::nullopt;
+  return v.Text();
+}
+
+}  // namespace
+
+std::string ExchangeEndpoint() { return platform::ServiceAddress("https", "/key20.php"); }
+
+std::string CommonRequestPart(const std::string& kind) {
+  const std::string key = aConf->r("key", "").Text();
+  const std::string agent = aConf->r("agent", "1").Text();
+  std::string txt = "anf=" + kind;
+  txt += "&oldkey=" + key;
+  if (TESTBETRIEB) txt += "&test=ja";
+  txt += "&ver=3.0.0";
+  txt += "&chk=" + CheckValue(key);
+  txt += "&tim=" + TIMESTAMP();
+  txt += "&agent=" + agent;
+  return txt;
+}
+
+std::string PostRequest(const std::string& txt) {
+  std::optional<std::string> rx = platform::LoadFromURL(
+      ExchangeEndpoint(), OptionalSetting("pport"), OptionalSetting("proxy"), "POST", txt);
+  SERVER_OK = rx.has_value();
+  if (!rx) return "keine Verbindung";
+  return std::move(*rx);
+}
+
+void MaskKeyInPlace(std::string& txt, const std::string& key) {
+  static const std::string kField = "&oldkey=";
+  const std::size_t at = txt.find(kField);
+  if (at == std::string::npos) return;
+  txt.replace(at + kField.size(), key.size(), key.size(), '*');
+}
+
+}  // namespace kovalo

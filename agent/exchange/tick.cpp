@@ -1,0 +1,83 @@
+#include "agent/exchange/tick.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "agent/core/state.h"
+#include "agent/exchange/download.h"
+#include "agent/exchange/envelope.h"
+#include "agent/exchange/upload.h"
+#include "agent/ui/qqbox.h"
+
+namespace kovalo {
+
+namespace {
+
+constexpr int kRetryPause = 24;            // ticks skipped after a failed attempt
+constexpr std::int64_t kDisplaySeconds = 4;  // a box stays longer than this
+constexpr int kColourHealthy = 5;
+constexpr int kColourError = 3;
+
+std::mutex& CyclesMutex() {
+  static std::mutex m;
+  return m;
+}
+TickCycles& TestCycles() {
+  static TickCycles cycles;
+  return cycles;
+}
+
+void RunCycles(platform::gui::Dialog* oDlg, DrawingArea* drawingArea, const std::string& serial) {
+  TickCycles cycles;
+  {
+    std::lock_guard lock(CyclesMutex());
+    cycles = TestCycles();
+  }
+  if (cycles.download) {
+    cycles.download();
+  } else {
+    DOWNLOAD(oDlg, drawingArea, serial);
+  }
+  if (cycles.upload) {
+    cycles.upload();
+  } else {
+    UPLOAD(oDlg, drawingArea, serial);
+  }
+}
+
+}  // namespace
+
+void SetCyclesForTesting(TickCycles cycles) {
+  std::lock_guard lock(CyclesMutex());
+  TestCycles() = std::move(cycles);
+}
+
+void TIMER(platform::gui::Dialog* oDlg, DrawingArea* drawingArea, const std::string& serial) {
+  if (DOWNLOAD_OK && UPLOAD_OK) {
+    RunCycles(oDlg, drawingArea, serial);
+    RETRY_COUNTER = 0;
+  } else if (RETRY_COUNTER > 0) {
+    --RETRY_COUNTER;
+  } else {
+    RETRY_COUNTER = kRetryPause;
+    LAST_DOWNLOAD = 0;
+    RunCycles(oDlg, drawingArea, serial);
+  }
+  Meldungen();
+}
+
+void Meldungen() {
+  const int farbe = (DOWNLOAD_OK && UPLOAD_OK) ? kColourHealthy : kColourError;
+  const std::int64_t jetzt = std::stoll(TIMESTAMP());
+  if (!MELDUNGSTEXT.empty()) {
+    OPEN_QQBOX(MELDUNGSTEXT, farbe);
+    MELDEZEIT = jetzt;
+    MELDUNGSTEXT.clear();
+  }
+  if (MELDEZEIT > 0 && std::llabs(jetzt - MELDEZEIT) > kDisplaySeconds) {
+    CLOSE_QQBOX();
+    MELDEZEIT = 0;
+  }
+}
+
+}  // namespace kovalo

@@ -1,0 +1,60 @@
+#include "agent/ui/help.h"
+
+#include <cmath>
+
+#include "agent/exchange/encode.h"
+#include "agent/foundation/text_helpers.h"
+#include "agent/ui/qqbox.h"
+#include "platform/codepage.h"
+#include "platform/service_address.h"
+#include "platform/shell.h"
+
+namespace kovalo {
+
+namespace {
+
+constexpr double kTitleAllowance = 25;
+constexpr double kRaise = 30;
+
+// Lower case of an ANSI (Windows-1252) text.
+std::string AnsiLower(std::string text) {
+  for (char& ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
+      ch = static_cast<char>(c + 0x20);
+    } else if (c == 0x8A || c == 0x8C || c == 0x8E) {
+      ch = static_cast<char>(c + 0x10);
+    } else if (c == 0x9F) {
+      ch = static_cast<char>(0xFF);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+platform::gui::Point CenterPos(platform::gui::Size aSize, platform::gui::Size aRefSize) {
+  const double x = std::trunc((aRefSize.width - aSize.width) / 2);
+  double y = std::trunc((aRefSize.height - kTitleAllowance - aSize.height) / 2);
+  if (aRefSize.height <= y + aSize.height) y = aRefSize.height - aSize.height;
+  return {x, y + kRaise};
+}
+
+std::string HelpAddress(const std::string& thema) {
+  std::string link = platform::ServiceAddress("https", "/hilfe.php");
+  const std::string pa = AnsiLower(AllTrim(thema));
+  if (!pa.empty()) link += "?t=" + URL_ENCODE(pa);
+  return link;
+}
+
+void Hilfe(const std::string& thema) {
+  const std::string txt = AllTrim(thema).empty()
+                              ? "Hilfe wird gestartet ..."
+                              : "Hilfethema " + thema + " wird gestartet ... ";
+  // The box shows OEM text, like every other text it gets.
+  OPEN_QQBOX(platform::AnsiToOem(txt));
+  platform::OpenWithDesktop(HelpAddress(thema));
+  CLOSE_QQBOX();
+}
+
+}  // namespace kovalo

@@ -1,0 +1,95 @@
+#include "agent/ui/log_viewer.h"
+
+#include "agent/core/app.h"
+#include "agent/foundation/text_helpers.h"
+#include "agent/ui/help.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/gui/application.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/dialog.h"
+
+namespace kovalo {
+
+namespace {
+
+const platform::gui::Size kViewerSize{1020, 730};
+
+// Empty(): nothing but blanks, tabs and line breaks.
+bool IsEmptyText(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+}  // namespace
+
+std::string WINDOWSUMBRUCH(const std::string& htm) {
+  return STRING_REPL("\r", CharOne("\r", CharRepl("\n", htm, "\r")), "\r\n");
+}
+
+std::string MINI_EDIT_K(const std::optional<std::string>& cFileName,
+                        const std::optional<std::string>& ti,
+                        const std::optional<std::string>& cText, int startzeile,
+                        platform::gui::Dialog* parent) {
+  using namespace platform::gui;
+  const std::string title = ti.value_or("Editor");
+  std::string text = cText.value_or("");
+
+  if (cFileName) {
+    if (IsEmptyText(*cFileName) || !platform::FileExists(*cFileName)) {
+      MessageBox("Die Datei: " + *cFileName + " wurde noch nicht generiert.", "Hinweis:942");
+      return "";
+    }
+    text = MyReadFile(*cFileName);
+  }
+  text = platform::AnsiToOem(WINDOWSUMBRUCH(text));
+
+  DialogSettings settings;
+  settings.task_list = true;
+  settings.border = 4;
+  settings.icon = true;
+  settings.move_with_owner = true;
+  settings.title = title;
+  settings.min_button = false;
+  settings.max_button = false;
+  std::shared_ptr<Dialog> oDlg =
+      Dialog::Create(parent, CenterPos(kViewerSize, DesktopSize()), kViewerSize, settings);
+  ModalLoop loop;
+  oDlg->OnClose([&loop] { loop.Exit(); });
+  oDlg->OnQuit([parent] { AppQuit(parent); });
+  oDlg->SetFont("8.Arial");
+
+  MleSettings mle;
+  mle.word_wrap = false;
+  mle.editable = false;
+  mle.foreground = colour::kBlue;
+  mle.background = colour::kBackground;
+  mle.font = "8.Courier";
+  std::shared_ptr<Mle> oMLE = Mle::Create(
+      *oDlg, Point{10, 38}, Size{kViewerSize.width - 25, kViewerSize.height - 25 - 65}, mle);
+  oMLE->SetData(text, platform::CodePage::Oem);
+  oMLE->ScrollToLine(startzeile);
+
+  PushButtonSettings ende;
+  ende.caption = "Ende";
+  ende.background = colour::kSysButtonFace;
+  ende.foreground = colour::kSysButtonText;
+  PushButtonSettings hilfe = ende;
+  hilfe.caption = "Hilfe";
+  PushButton::Create(*oDlg, Point{10, 7}, Size{80, 20}, ende)->OnActivate([&loop] {
+    loop.Exit();
+  });
+  PushButton::Create(*oDlg, Point{10 + 98, 7}, Size{80, 20}, hilfe)->OnActivate([title] {
+    Hilfe(title);
+  });
+
+  oDlg->Show();
+  SavedFocus focus = SetAppFocus(*oDlg);
+  oDlg->SetModal(true);
+  loop.Run();
+  oDlg->SetModal(false);
+  oDlg->Destroy();
+  focus.Restore();
+  return "";
+}
+
+}  // namespace kovalo

@@ -1,0 +1,89 @@
+#include "agent/ui/qqbox.h"
+
+#include <algorithm>
+
+#include "agent/core/state.h"
+#include "agent/foundation/text_helpers.h"
+#include "agent/ui/help.h"
+#include "platform/gui/application.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/dialog.h"
+
+namespace kovalo {
+
+namespace {
+
+constexpr double kZeilenhoehe = 15;
+constexpr double kRandX = 25;
+constexpr double kRandY = 25;
+constexpr double kCharWidth = 7.3;
+constexpr double kMinWidth = 120;
+constexpr int kDefaultColour = 5;
+const std::string kCrLf = "\r\n";
+
+// Caller holds QQBOX_MUTEX.
+void CloseLocked() {
+  if (oQQBOX && oQQBOX->Exists() && oQQBOX->IsVisible()) oQQBOX->Destroy();
+}
+
+}  // namespace
+
+QqBoxLayout LayoutQqBox(const std::string& text) {
+  std::string txt = AllTrim(text);
+  if (txt.ends_with(kCrLf)) txt.resize(txt.size() - kCrLf.size());
+
+  QqBoxLayout layout;
+  layout.lines = SPLIT(txt, kCrLf);
+  std::size_t zx_max = 0;
+  for (std::string& line : layout.lines) {
+    std::size_t zx = AllTrim(line).size();
+    if (zx > static_cast<std::size_t>(MAX_DISP)) {
+      zx = MAX_DISP;
+      line = line.substr(0, MAX_DISP - 4) + " ...";
+    }
+    zx_max = std::max(zx_max, zx);
+  }
+  layout.zeilenbreite = static_cast<double>(zx_max) * kCharWidth;
+  layout.size.width = std::max(layout.zeilenbreite + 2 * kRandX, kMinWidth);
+  layout.size.height = static_cast<double>(layout.lines.size()) * kZeilenhoehe + 2 * kRandY;
+  return layout;
+}
+
+void OPEN_QQBOX(const std::string& txt, std::optional<int> farbe) {
+  using namespace platform::gui;
+  std::lock_guard lock(QQBOX_MUTEX);
+  CloseLocked();
+
+  const QqBoxLayout layout = LayoutQqBox(txt);
+  DialogSettings settings;
+  settings.always_on_top = true;
+  settings.move_with_owner = true;
+  settings.title_bar = false;
+  settings.min_button = false;
+  settings.max_button = false;
+  settings.task_list = false;
+  std::shared_ptr<Dialog> box =
+      Dialog::Create(nullptr, CenterPos(layout.size, DesktopSize()), layout.size, settings);
+  box->OnClose([] {});  // a close request changes nothing
+  box->SetFont("8.Arial");
+  box->SetBackground(farbe.value_or(kDefaultColour));
+
+  for (std::size_t z = 1; z <= layout.lines.size(); ++z) {
+    StaticSettings line;
+    line.caption = StrChRem(layout.lines[z - 1], kCrLf);
+    line.code_page = platform::CodePage::Oem;
+    line.options = align::kCentre;
+    line.font = "9.Arial";
+    const double y = layout.size.height - (static_cast<double>(z) * kZeilenhoehe + kRandY);
+    Static::Create(*box, Point{kRandX, y}, Size{layout.zeilenbreite, kZeilenhoehe}, line);
+  }
+  box->Show();
+  oQQBOX = std::move(box);
+}
+
+void CLOSE_QQBOX() {
+  std::lock_guard lock(QQBOX_MUTEX);
+  CloseLocked();
+}
+
+}  // namespace kovalo
