@@ -103,7 +103,7 @@ void Konfigfenster(platform::gui::Dialog* oParent) {
   Dialog* self = oDlg.get();
   Button(*oDlg, Point{248, 56}, "Reset Error", [] {
     RETRY_COUNTER = 0;
-    AKN_ERRORS->zap();
+    if (AKN_ERRORS) AKN_ERRORS->zap();  // also before the first tick
   });
   Button(*oDlg, Point{24, 56}, "Download Ordner", [] {
     platform::OpenWithDesktop(aConf->r("downloads", FILEPATH).Text());
