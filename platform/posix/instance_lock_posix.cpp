@@ -1,10 +1,51 @@
+// flock() locks belong to the open file, so the kernel drops them with the
+// process: a lock file left by a process that died never blocks.
 #include "platform/instance_lock.h"
 
-namespace platform {
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string&) { return nullptr; }
+#include "platform/posix/system_path.h"
+#include "platform/posix/unique_fd.h"
+
+namespace platform {
+namespace {
+
+bool SameFile(int fd, const std::string& path) {
+  struct stat held {
+  }, named{};
+  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& path) {
+  auto sys = posix::SystemPath(path);
+  if (!sys) return nullptr;
+  // A holder that ends between our open() and flock() erases the file it held;
+  // we then hold a lock on a file nobody else can find, so start over.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    posix::UniqueFd fd(posix::RetryOnEintr(
+        [&] { return ::open(sys->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); }));
+    if (!fd.valid()) return nullptr;
+    if (posix::RetryOnEintr([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0)
+      return nullptr;
+    if (!SameFile(fd.get(), *sys)) continue;
+    if (::ftruncate(fd.get(), 0) != 0) return nullptr;
+    return std::unique_ptr<InstanceLock>(new InstanceLock(fd.release(), *sys));
+  }
+  return nullptr;
+}
+
 InstanceLock::InstanceLock(int fd, std::string system_path)
     : fd_(fd), system_path_(std::move(system_path)) {}
-InstanceLock::~InstanceLock() = default;
+
+InstanceLock::~InstanceLock() {
+  if (SameFile(fd_, system_path_)) ::unlink(system_path_.c_str());
+  ::close(fd_);
+}
 
 }  // namespace platform

@@ -1,11 +1,56 @@
 #include "platform/clock.h"
 
-namespace platform {
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <thread>
 
-LocalDateTime LocalNow() { return {}; }
-std::string DateText(const LocalDateTime&) { return {}; }
-std::string TimeText(const LocalDateTime&) { return {}; }
-void SetClockForTesting(std::function<LocalDateTime()>) {}
-void Pause(int) {}
+namespace platform {
+namespace {
+
+std::mutex clock_mutex;
+std::function<LocalDateTime()> test_clock;
+
+std::string TwoDigits(int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d", n);
+  return text;
+}
+
+}  // namespace
+
+LocalDateTime LocalNow() {
+  std::function<LocalDateTime()> clock;
+  {
+    std::lock_guard lock(clock_mutex);
+    clock = test_clock;
+  }
+  if (clock) return clock();
+
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  if (!::localtime_r(&now, &tm)) return {};
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::string DateText(const LocalDateTime& t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d.%02d.%04d", t.day, t.month, t.year);
+  return text;
+}
+
+std::string TimeText(const LocalDateTime& t) {
+  return TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+}
+
+void SetClockForTesting(std::function<LocalDateTime()> clock) {
+  std::lock_guard lock(clock_mutex);
+  test_clock = std::move(clock);
+}
+
+void Pause(int hundredths) {
+  if (hundredths > 0) std::this_thread::sleep_for(std::chrono::milliseconds(hundredths) * 10);
+}
 
 }  // namespace platform

@@ -1,0 +1,82 @@
+// Whole-file replacement through a hidden temporary file in the same folder,
+// so that readers (and a crash) see either the old or the new content.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "platform/files.h"
+#include "platform/posix/system_path.h"
+#include "platform/posix/unique_fd.h"
+
+namespace platform {
+namespace {
+
+std::string RandomSuffix() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 generator{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
+  std::string suffix = ".";
+  for (int i = 0; i < 8; ++i) suffix += kChars[pick(generator)];
+  return suffix;
+}
+
+bool WriteAll(int fd, const std::string& content) {
+  const char* p = content.data();
+  std::size_t left = content.size();
+  while (left > 0) {
+    // Large writes in pieces, so that one call never asks for gigabytes.
+    std::size_t piece = left < (std::size_t{1} << 24) ? left : (std::size_t{1} << 24);
+    ssize_t n = posix::RetryOnEintr([&] { return ::write(fd, p, piece); });
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void SyncFolder(const std::string& folder) {
+  posix::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.valid()) ::fsync(dir.get());
+}
+
+}  // namespace
+
+bool ReplaceFile(const std::string& path, const std::string& content, FileAccess access) {
+  auto sys = posix::SystemPath(path);
+  if (!sys) return false;
+  std::size_t slash = sys->rfind('/');
+  std::string folder = slash == std::string::npos ? "." : sys->substr(0, slash == 0 ? 1 : slash);
+  std::string name = slash == std::string::npos ? *sys : sys->substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return false;
+  std::string prefix =
+      (slash == std::string::npos ? std::string() : sys->substr(0, slash + 1)) + "." + name;
+
+  // Created with the final mode right away, so the umask applies as for any
+  // other new file and the content is never readable beyond its access.
+  const mode_t mode = access == FileAccess::Private ? 0600 : 0666;
+  std::string temp;
+  posix::UniqueFd fd;
+  for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
+    temp = prefix + RandomSuffix();
+    fd.reset(posix::RetryOnEintr(
+        [&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode); }));
+    if (!fd.valid() && errno != EEXIST) return false;
+  }
+  if (!fd.valid()) return false;
+
+  // A Private file must not keep wider bits from a default ACL or the like.
+  bool ok = WriteAll(fd.get(), content) && ::fsync(fd.get()) == 0 &&
+            (access == FileAccess::Shared || ::fchmod(fd.get(), 0600) == 0);
+  if (ok) ok = ::close(fd.release()) == 0;
+  if (ok) ok = ::rename(temp.c_str(), sys->c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  SyncFolder(folder);
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+// Program paths (ANSI) as the system wants them, for the POSIX backend.
+#pragma once
+
+#include <cerrno>
+#include <optional>
+#include <string>
+
+namespace platform::posix {
+
+// The path in the system's encoding, or nothing when it holds a zero byte:
+// the system would silently cut it there and act on another path.
+std::optional<std::string> SystemPath(const std::string& ansi_path);
+
+// Retries a system call that was interrupted by a signal.
+template <typename F>
+auto RetryOnEintr(F call) {
+  decltype(call()) result;
+  do result = call();
+  while (result == -1 && errno == EINTR);
+  return result;
+}
+
+}  // namespace platform::posix
