@@ -1,0 +1,13 @@
+// Where the build put the programs under test.
+#pragma once
+
+#include <string>
+
+namespace kovalo::testing {
+
+// The build folder: KOVALO_BINARY_DIR from the environment, else the build's.
+std::string BinaryDir();
+std::string AgentBinary();     // BinaryDir()/agent/kovalo_agent
+std::string InquiryLibrary();  // BinaryDir()/inquiry/libKOVALO.so
+
+}  // namespace kovalo::testing
