@@ -1,1 +1,101 @@
-// Replaced by the Qt backend.
+// The application object, the event loops and the message box.
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QScreen>
+
+#include <vector>
+
+#include "platform/gui/application.h"
+#include "platform/qt/gui_internal.h"
+
+namespace platform::gui {
+
+namespace {
+
+// QApplication keeps references to argc and argv for its whole life.
+struct Arguments {
+  int argc = 0;
+  std::vector<std::string> storage;
+  std::vector<char*> argv;
+};
+
+Arguments& TheArguments() {
+  static Arguments args;
+  return args;
+}
+
+std::unique_ptr<QApplication>& TheApplication() {
+  static std::unique_ptr<QApplication> app;
+  return app;
+}
+
+}  // namespace
+
+void Initialize(int& argc, char** argv) {
+  if (QCoreApplication::instance() != nullptr) return;
+  Arguments& args = TheArguments();
+  for (int i = 0; i < argc; ++i) args.storage.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  if (args.storage.empty()) args.storage.emplace_back("kovalo");
+  for (std::string& s : args.storage) args.argv.push_back(s.data());
+  args.argv.push_back(nullptr);
+  args.argc = static_cast<int>(args.storage.size());
+
+  TheApplication() = std::make_unique<QApplication>(args.argc, args.argv.data());
+  QApplication::setQuitOnLastWindowClosed(false);
+  qt::RecordDesktop();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QObject::connect(screen, &QScreen::geometryChanged, [] { qt::RecordDesktop(); });
+  }
+  qt::InstallQuitSources();
+  qt::StartQueue();
+}
+
+void MessageBox(const std::string& text, const std::optional<std::string>& title) {
+  qt::Drain();
+  QMessageBox box;
+  box.setIcon(QMessageBox::NoIcon);
+  box.setText(qt::ToQt(text));
+  box.setTextFormat(Qt::PlainText);
+  if (title) box.setWindowTitle(qt::ToQt(*title));
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+}
+
+void RunEventLoop() {
+  qt::Drain();
+  QApplication::exec();
+}
+
+struct ModalLoop::Impl {
+  QEventLoop loop;
+  bool running = false;
+  bool exit_asked = false;
+};
+
+ModalLoop::ModalLoop() : impl_(std::make_unique<Impl>()) {}
+ModalLoop::~ModalLoop() {
+  if (impl_->running) impl_->loop.exit();
+}
+
+void ModalLoop::Run() {
+  qt::Drain();
+  if (impl_->exit_asked) {
+    impl_->exit_asked = false;
+    return;
+  }
+  impl_->running = true;
+  impl_->loop.exec();
+  impl_->running = false;
+  impl_->exit_asked = false;
+}
+
+void ModalLoop::Exit() {
+  if (impl_->running) {
+    impl_->loop.exit();
+  } else {
+    impl_->exit_asked = true;
+  }
+}
+
+}  // namespace platform::gui

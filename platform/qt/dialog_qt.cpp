@@ -1,0 +1,160 @@
+// Dialog proxies: every operation is queued (see operation_queue.cpp); the
+// proxy answers Exists/IsVisible from what was last asked.
+#include <QApplication>
+#include <QWindow>
+
+#include "platform/qt/gui_internal.h"
+
+namespace platform::gui {
+
+namespace {
+
+Qt::WindowFlags FlagsFor(const DialogSettings& s) {
+  Qt::WindowFlags flags = s.task_list ? Qt::Window : Qt::Tool;
+  if (!s.title_bar) {
+    flags |= Qt::FramelessWindowHint;
+  } else {
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+             Qt::WindowCloseButtonHint;
+    if (s.min_button) flags |= Qt::WindowMinimizeButtonHint;
+    if (s.max_button && s.border != 4) flags |= Qt::WindowMaximizeButtonHint;
+  }
+  if (s.always_on_top) flags |= Qt::WindowStaysOnTopHint;
+  return flags;
+}
+
+void CreateWindow(const std::shared_ptr<Dialog::Impl>& impl,
+                  const std::shared_ptr<Dialog::Impl>& owner, Rect outer, const DialogSettings& s) {
+  auto window = std::make_unique<qt::DialogWindow>(impl.get(), outer, s.border == 4);
+  window->setWindowFlags(FlagsFor(s));
+  window->setWindowTitle(qt::ToQt(s.title));
+  if (s.icon) window->setWindowIcon(qt::ProgramIcon());
+  window->setAutoFillBackground(true);
+  window->ApplyGeometry();
+  if (qt::DialogWindow* owner_window = qt::WindowOf(owner)) {
+    // Owned windows stay above their owner; they are not Qt children, so
+    // each one lives exactly as long as its own proxy asks.
+    window->winId();
+    owner_window->winId();
+    if (window->windowHandle() != nullptr) {
+      window->windowHandle()->setTransientParent(owner_window->windowHandle());
+    }
+  }
+  impl->window = std::move(window);
+  qt::RegisterDialog(impl);
+}
+
+}  // namespace
+
+Dialog::Impl::~Impl() {
+  // Only reached on the GUI thread or after the toolkit is gone: the last
+  // reference is held by the queued destroy operation.
+  if (window && QCoreApplication::instance() != nullptr) DestroyWindow();
+  if (window && QCoreApplication::instance() == nullptr) (void)window.release();
+}
+
+void Dialog::Impl::DestroyWindow() {
+  destroyed = true;
+  if (!window) return;
+  window->Detach();
+  window->hide();
+  // Later, since a destroy may come from inside one of the window's own
+  // event handlers.
+  window.release()->deleteLater();
+}
+
+Dialog::Dialog(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Dialog::~Dialog() {
+  if (!impl_->exists.load()) return;
+  impl_->exists.store(false);
+  impl_->visible.store(false);
+  qt::Post([impl = impl_] { impl->DestroyWindow(); });
+}
+
+std::shared_ptr<Dialog> Dialog::Create(const Dialog* owner, Point pos, Size size,
+                                       const DialogSettings& settings) {
+  auto impl = std::make_shared<Impl>();
+  impl->exists.store(true);
+  std::shared_ptr<Impl> owner_impl = owner != nullptr ? owner->impl_ : nullptr;
+  qt::Post([impl, owner_impl, outer = Rect{pos, size}, settings] {
+    CreateWindow(impl, owner_impl, outer, settings);
+  });
+  return std::shared_ptr<Dialog>(new Dialog(std::move(impl)));
+}
+
+void Dialog::Show() {
+  if (!impl_->exists.load()) return;
+  impl_->visible.store(true);
+  qt::Post([impl = impl_] {
+    if (impl->window) impl->window->show();
+  });
+}
+
+void Dialog::Hide() {
+  impl_->visible.store(false);
+  qt::Post([impl = impl_] {
+    if (impl->window) impl->window->hide();
+  });
+}
+
+void Dialog::Destroy() {
+  impl_->exists.store(false);
+  impl_->visible.store(false);
+  qt::Post([impl = impl_] { impl->DestroyWindow(); });
+}
+
+void Dialog::SetModal(bool modal) {
+  qt::Post([impl = impl_, modal] {
+    QWidget* w = impl->window.get();
+    if (w == nullptr) return;
+    const Qt::WindowModality wanted = modal ? Qt::ApplicationModal : Qt::NonModal;
+    if (w->windowModality() == wanted) return;
+    // Qt takes a modality change only while the window is hidden.
+    const bool shown = w->isVisible();
+    if (shown) w->hide();
+    w->setWindowModality(wanted);
+    if (shown) w->show();
+  });
+}
+
+void Dialog::SetBackground(int colour) {
+  qt::Post([impl = impl_, colour] {
+    if (impl->window) qt::SetColour(*impl->window, QPalette::Window, colour);
+  });
+}
+
+void Dialog::SetFont(const std::string& compound_name) {
+  qt::Post([impl = impl_, compound_name] {
+    QFont font;
+    if (impl->window && qt::FontOf(compound_name, font)) impl->window->setFont(font);
+  });
+}
+
+bool Dialog::Exists() const {
+  return impl_->exists.load();
+}
+bool Dialog::IsVisible() const {
+  return impl_->visible.load();
+}
+
+void Dialog::OnClose(std::function<void()> cb) {
+  qt::Post([impl = impl_, cb = std::move(cb)] { impl->on_close = cb; });
+}
+
+void Dialog::OnQuit(std::function<void()> cb) {
+  qt::Post([impl = impl_, cb = std::move(cb)] { impl->on_quit = cb; });
+}
+
+void Dialog::OnMouseDown(std::function<void()> cb) {
+  qt::Post([impl = impl_, cb = std::move(cb)] { impl->on_mouse_down = cb; });
+}
+
+Rect Dialog::Bounds() const {
+  qt::Drain();
+  const QWidget* w = impl_->window.get();
+  if (w == nullptr) return {};
+  return qt::FromQtRect(w->frameGeometry(), qt::DesktopHeight());
+}
+
+}  // namespace platform::gui

@@ -1,0 +1,92 @@
+// The top-level window behind a Dialog. Its client area is the drawing area;
+// controls keep their program geometry and are placed again whenever the
+// client area changes height, since their y counts from its bottom edge.
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "platform/qt/gui_internal.h"
+
+namespace platform::gui::qt {
+
+DialogWindow::DialogWindow(Dialog::Impl* owner, Rect outer, bool fixed_size)
+    : owner_(owner), outer_(outer), fixed_size_(fixed_size) {}
+
+void DialogWindow::ApplyGeometry() {
+  const QRect outer = ToQtRect(outer_, DesktopHeight());
+  // The asked size includes the frame: whatever the window manager adds
+  // comes off the client area.
+  const QSize client(std::max(0, outer.width() - frame_.left() - frame_.right()),
+                     std::max(0, outer.height() - frame_.top() - frame_.bottom()));
+  if (fixed_size_) {
+    setFixedSize(client);
+  } else {
+    resize(client);
+  }
+  move(outer.topLeft());  // a top-level move places the frame
+}
+
+void DialogWindow::FollowFrame() {
+  if (!isVisible()) return;
+  const QRect frame = frameGeometry();
+  const QRect client = geometry();
+  const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                         frame.right() - client.right(), frame.bottom() - client.bottom());
+  if (margins == frame_) return;
+  frame_ = margins;
+  ApplyGeometry();
+}
+
+void DialogWindow::AddControl(std::shared_ptr<Control::Impl> control) {
+  PlaceControl(*control);
+  controls_.push_back(std::move(control));
+}
+
+void DialogWindow::PlaceControl(Control::Impl& control) const {
+  if (control.widget.isNull()) return;
+  control.widget->setGeometry(ToQtRect(control.program, height()));
+}
+
+void DialogWindow::closeEvent(QCloseEvent* event) {
+  // A close request is only reported; the program decides what to do.
+  event->ignore();
+  if (owner_ == nullptr) return;
+  const auto cb = owner_->on_close;
+  if (cb) cb();
+}
+
+void DialogWindow::mousePressEvent(QMouseEvent* event) {
+  const bool counted = event->button() == Qt::LeftButton || event->button() == Qt::RightButton;
+  event->accept();
+  if (!counted || owner_ == nullptr) return;
+  const auto cb = owner_->on_mouse_down;
+  if (cb) cb();
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent* event) {
+  // No key closes a dialog (Escape would otherwise reach nobody anyway, but
+  // keep key presses from travelling further).
+  event->accept();
+}
+
+void DialogWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  for (const auto& control : controls_) PlaceControl(*control);
+}
+
+void DialogWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  FollowFrame();
+}
+
+void DialogWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  FollowFrame();
+}
+
+DialogWindow* WindowOf(const std::shared_ptr<Dialog::Impl>& dialog) {
+  if (!dialog) return nullptr;
+  return dialog->window.get();
+}
+
+}  // namespace platform::gui::qt

@@ -1,0 +1,157 @@
+// Shared inside the Qt backend only: the operation queue, the state behind
+// the Dialog and Control proxies, and the conversions between the program's
+// conventions (code pages, palette indexes, compound font names, lower-left
+// geometry) and Qt's.
+#pragma once
+
+#include <QFont>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/dialog.h"
+#include "platform/gui/geometry.h"
+
+namespace platform::gui::qt {
+
+// --- operation queue -------------------------------------------------------
+
+// True on the thread that called Initialize.
+bool OnGuiThread();
+// Queues a window operation. On the GUI thread the queue is carried out at
+// once (so operations keep the order in which they were asked across
+// threads); elsewhere the GUI thread is woken and the caller returns.
+void Post(std::function<void()> op);
+// Carries out every queued operation. GUI thread only.
+void Drain();
+// Called by Initialize once the application object exists.
+void StartQueue();
+
+// --- text, colours, fonts ----------------------------------------------------
+
+QString ToQt(std::string_view text, CodePage cp = CodePage::Ansi);
+std::string FromQt(const QString& text, CodePage cp = CodePage::Ansi);
+// A palette index (0..15) or a negative system colour code.
+QColor ColourOf(int colour);
+// "8.Arial" -> Arial (or its stand-in), 8 points. False when the name has no
+// point size.
+bool FontOf(std::string_view compound_name, QFont& font);
+// The program icon, drawn in code.
+QIcon ProgramIcon();
+
+// --- desktop ------------------------------------------------------------------
+
+// Remembers the primary screen's size (GUI thread) so other threads can ask.
+void RecordDesktop();
+int DesktopHeight();
+
+// --- geometry --------------------------------------------------------------
+
+// Program rectangle (lower-left, y up) inside an area of `area_height`
+// pixels -> Qt rectangle (top-left, y down), rounded to whole pixels.
+QRect ToQtRect(const Rect& r, int area_height);
+Rect FromQtRect(const QRect& r, int area_height);
+
+class DialogWindow;
+
+// Qt's parent takes the child over.
+template <class W>
+W* AdoptChild(std::unique_ptr<W> widget, QWidget* parent) {
+  widget->setParent(parent);
+  return widget.release();
+}
+
+}  // namespace platform::gui::qt
+
+namespace platform::gui {
+
+struct Dialog::Impl : std::enable_shared_from_this<Dialog::Impl> {
+  Impl() = default;
+  ~Impl();
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  // As last asked for; any thread.
+  std::atomic<bool> exists{false};
+  std::atomic<bool> visible{false};
+
+  // GUI thread only.
+  std::unique_ptr<qt::DialogWindow> window;
+  std::function<void()> on_close;
+  std::function<void()> on_quit;
+  std::function<void()> on_mouse_down;
+  bool destroyed = false;
+
+  void DestroyWindow();
+};
+
+struct Control::Impl {
+  std::weak_ptr<Dialog::Impl> dialog;
+  Rect program;              // as asked; re-applied when the parent resizes
+  QPointer<QWidget> widget;  // GUI thread only
+  std::function<void(bool)> on_selected;
+  std::function<void()> on_activate;
+};
+
+}  // namespace platform::gui
+
+namespace platform::gui::qt {
+
+// The top-level window; its own client area is the dialog's drawing area.
+class DialogWindow : public QWidget {
+ public:
+  DialogWindow(Dialog::Impl* owner, Rect outer, bool fixed_size);
+
+  // Places the window at its program geometry, frame included.
+  void ApplyGeometry();
+  void AddControl(std::shared_ptr<Control::Impl> control);
+  void PlaceControl(Control::Impl& control) const;
+  // The proxy lets go of the window before it is deleted later.
+  void Detach() { owner_ = nullptr; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FollowFrame();
+
+  Dialog::Impl* owner_;
+  Rect outer_;
+  bool fixed_size_;
+  QMargins frame_;  // frame margins the client size was last fitted to
+  std::vector<std::shared_ptr<Control::Impl>> controls_;
+};
+
+// The window of a dialog, or null when it is not (or no longer) created.
+DialogWindow* WindowOf(const std::shared_ptr<Dialog::Impl>& dialog);
+
+// Makes the shared state of a new control and queues its creation: `build`
+// runs on the GUI thread with the dialog's window and returns the widget.
+std::shared_ptr<Control::Impl> CreateControl(
+    Dialog& parent, Point pos, Size size,
+    std::function<QWidget*(DialogWindow& window, const std::shared_ptr<Control::Impl>& control)>
+        build);
+
+// Sets a palette role of a widget to a program colour.
+void SetColour(QWidget& widget, QPalette::ColorRole role, int colour);
+
+// Quit requests from signals, the session and the event loop.
+void InstallQuitSources();
+void RegisterDialog(const std::shared_ptr<Dialog::Impl>& dialog);
+void RequestQuit();
+
+}  // namespace platform::gui::qt

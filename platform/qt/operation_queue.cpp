@@ -1,0 +1,94 @@
+// One queue for every window operation, whichever thread asks. Other threads
+// only push and wake the GUI thread, so they never wait for it; the GUI
+// thread pushes and drains at once, which keeps the asked order across both.
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/qt/gui_internal.h"
+
+namespace platform::gui::qt {
+namespace {
+
+struct Queue {
+  std::mutex mutex;
+  std::deque<std::function<void()>> ops;
+  bool wake_pending = false;
+  std::atomic<bool> started{false};
+  std::atomic<std::thread::id> gui_thread{};
+};
+
+Queue& TheQueue() {
+  static Queue queue;
+  return queue;
+}
+
+void Wake(Queue& q) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  QMetaObject::invokeMethod(
+      app, [] { Drain(); }, Qt::QueuedConnection);
+  (void)q;
+}
+
+}  // namespace
+
+bool OnGuiThread() {
+  Queue& q = TheQueue();
+  return q.started.load() && q.gui_thread.load() == std::this_thread::get_id();
+}
+
+void StartQueue() {
+  Queue& q = TheQueue();
+  q.gui_thread.store(std::this_thread::get_id());
+  q.started.store(true);
+  Drain();
+}
+
+void Post(std::function<void()> op) {
+  Queue& q = TheQueue();
+  bool wake = false;
+  {
+    std::lock_guard lock(q.mutex);
+    q.ops.push_back(std::move(op));
+    if (!OnGuiThread() && q.started.load() && !q.wake_pending) {
+      q.wake_pending = true;
+      wake = true;
+    }
+  }
+  if (OnGuiThread()) {
+    Drain();
+  } else if (wake) {
+    Wake(q);
+  }
+}
+
+void Drain() {
+  Queue& q = TheQueue();
+  for (;;) {
+    std::function<void()> op;
+    {
+      std::lock_guard lock(q.mutex);
+      q.wake_pending = false;
+      if (q.ops.empty()) return;
+      op = std::move(q.ops.front());
+      q.ops.pop_front();
+    }
+    // One at a time without the lock: an operation may itself ask for more
+    // (a nested drain then carries on with the same queue, still in order).
+    op();
+  }
+}
+
+}  // namespace platform::gui::qt
+
+namespace platform::gui {
+
+void FlushQueuedOperations() {
+  if (qt::OnGuiThread()) qt::Drain();
+}
+
+}  // namespace platform::gui

@@ -1,0 +1,121 @@
+// Requests to end the application: SIGTERM and SIGINT (through a self-pipe,
+// since a signal handler may do next to nothing), the end of the desktop
+// session and an event loop ended from outside. Each goes to the quit
+// callback of the newest living dialog that has one.
+#include <QApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "platform/qt/gui_internal.h"
+
+namespace platform::gui::qt {
+namespace {
+
+// Written by the signal handler, so a plain int.
+int g_signal_write_fd = -1;
+
+class SignalPipe {
+ public:
+  SignalPipe() {
+    int fds[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) {
+      read_fd_ = fds[0];
+      write_fd_ = fds[1];
+    }
+  }
+  ~SignalPipe() {
+    if (g_signal_write_fd == write_fd_) g_signal_write_fd = -1;
+    if (read_fd_ >= 0) ::close(read_fd_);
+    if (write_fd_ >= 0) ::close(write_fd_);
+  }
+  SignalPipe(const SignalPipe&) = delete;
+  SignalPipe& operator=(const SignalPipe&) = delete;
+
+  int read_fd() const { return read_fd_; }
+  int write_fd() const { return write_fd_; }
+
+ private:
+  int read_fd_ = -1;
+  int write_fd_ = -1;
+};
+
+struct QuitSources {
+  SignalPipe pipe;
+  std::unique_ptr<QSocketNotifier> notifier;
+  std::vector<std::weak_ptr<Dialog::Impl>> dialogs;  // in creation order
+  bool quitting_ourselves = false;
+};
+
+QuitSources& Sources() {
+  static QuitSources sources;
+  return sources;
+}
+
+extern "C" void OnQuitSignal(int) {
+  const int saved_errno = errno;
+  if (g_signal_write_fd >= 0) {
+    const char byte = 'q';
+    [[maybe_unused]] const ssize_t n = ::write(g_signal_write_fd, &byte, 1);
+  }
+  errno = saved_errno;
+}
+
+void InstallSignal(int sig) {
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(sig, &action, nullptr);
+}
+
+}  // namespace
+
+void InstallQuitSources() {
+  QuitSources& s = Sources();
+  if (s.pipe.read_fd() >= 0) {
+    g_signal_write_fd = s.pipe.write_fd();
+    s.notifier = std::make_unique<QSocketNotifier>(s.pipe.read_fd(), QSocketNotifier::Read);
+    QObject::connect(s.notifier.get(), &QSocketNotifier::activated, [] {
+      char buffer[64];
+      [[maybe_unused]] const ssize_t n = ::read(Sources().pipe.read_fd(), buffer, sizeof buffer);
+      RequestQuit();
+    });
+    InstallSignal(SIGTERM);
+    InstallSignal(SIGINT);
+  }
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (app == nullptr) return;
+  QObject::connect(app, &QGuiApplication::commitDataRequest,
+                   [](QSessionManager&) { RequestQuit(); });
+  QObject::connect(app, &QCoreApplication::aboutToQuit, [] {
+    if (!Sources().quitting_ourselves) RequestQuit();
+  });
+}
+
+void RegisterDialog(const std::shared_ptr<Dialog::Impl>& dialog) {
+  auto& dialogs = Sources().dialogs;
+  std::erase_if(dialogs, [](const auto& weak) { return weak.expired(); });
+  dialogs.push_back(dialog);
+}
+
+void RequestQuit() {
+  Drain();
+  QuitSources& s = Sources();
+  for (auto it = s.dialogs.rbegin(); it != s.dialogs.rend(); ++it) {
+    const std::shared_ptr<Dialog::Impl> dialog = it->lock();
+    if (!dialog || dialog->destroyed || !dialog->on_quit) continue;
+    const auto cb = dialog->on_quit;
+    cb();
+    return;
+  }
+  s.quitting_ourselves = true;
+  QCoreApplication::quit();
+}
+
+}  // namespace platform::gui::qt
