@@ -1,0 +1,129 @@
+#include "platform/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+using platform::AnsiToOem;
+using platform::CodePage;
+using platform::FromSystem;
+using platform::OemToAnsi;
+using platform::ToSystem;
+
+namespace {
+
+std::string AllBytes() {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  return all;
+}
+
+struct Known {
+  const char* what;
+  std::string ansi;
+  std::string oem;
+  std::string utf8;
+};
+
+// Reference values from the published code-page tables.
+const std::vector<Known> kKnown = {
+    {"a umlaut", "\xE4", "\x84", "\xC3\xA4"},
+    {"u umlaut", "\xFC", "\x81", "\xC3\xBC"},
+    {"capital O umlaut", "\xD6", "\x99", "\xC3\x96"},
+    {"sharp s", "\xDF", "\xE1", "\xC3\x9F"},
+    {"e acute", "\xE9", "\x82", "\xC3\xA9"},
+    {"pound sign", "\xA3", "\x9C", "\xC2\xA3"},
+    {"plain ASCII", "Abc 1;=&%+", "Abc 1;=&%+", "Abc 1;=&%+"},
+    {"CR LF and zero byte", std::string("a\r\n\0b", 5), std::string("a\r\n\0b", 5),
+     std::string("a\r\n\0b", 5)},
+};
+
+TEST(CodePage, KnownCharactersInAllThreeEncodings) {
+  for (const auto& k : kKnown) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(AnsiToOem(k.ansi), k.oem);
+    EXPECT_EQ(OemToAnsi(k.oem), k.ansi);
+    EXPECT_EQ(ToSystem(k.ansi), k.utf8);
+    EXPECT_EQ(ToSystem(k.oem, CodePage::Oem), k.utf8);
+    EXPECT_EQ(FromSystem(k.utf8), k.ansi);
+    EXPECT_EQ(FromSystem(k.utf8, CodePage::Oem), k.oem);
+  }
+}
+
+TEST(CodePage, EveryByteSurvivesTheSystemRoundTrip) {
+  const std::string all = AllBytes();
+  EXPECT_EQ(FromSystem(ToSystem(all)), all);
+  EXPECT_EQ(FromSystem(ToSystem(all, CodePage::Oem), CodePage::Oem), all);
+}
+
+TEST(CodePage, BytesUndefinedInWindows1252BecomeTheC1ControlsOfTheSameNumber) {
+  for (unsigned char b : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
+    SCOPED_TRACE(static_cast<int>(b));
+    std::string expected = {static_cast<char>(0xC2), static_cast<char>(b)};
+    EXPECT_EQ(ToSystem(std::string(1, static_cast<char>(b))), expected);
+    EXPECT_EQ(FromSystem(expected), std::string(1, static_cast<char>(b)));
+  }
+}
+
+TEST(CodePage, Windows1252PunctuationBlock) {
+  EXPECT_EQ(ToSystem("\x80"), "\xE2\x82\xAC");  // euro sign
+  EXPECT_EQ(ToSystem("\x84"), "\xE2\x80\x9E");  // low double quote
+  EXPECT_EQ(ToSystem("\x9F"), "\xC5\xB8");      // Y with diaeresis
+}
+
+TEST(CodePage, CharactersWithoutAFormBecomeQuestionMarks) {
+  EXPECT_EQ(AnsiToOem("\x80"), "?");  // euro: not in CP850
+  EXPECT_EQ(OemToAnsi("\xC9"), "?");  // box drawing: not in 1252
+  EXPECT_EQ(FromSystem("x\xE2\x82\xAC"
+                       "y",
+                       CodePage::Oem),
+            "x?y");
+  EXPECT_EQ(FromSystem("\xE4\xB8\xAD"), "?");      // CJK: one character, one '?'
+  EXPECT_EQ(FromSystem("\xF0\x9F\x98\x80"), "?");  // outside the BMP
+}
+
+TEST(CodePage, MalformedUtf8BecomesOneQuestionMarkPerBrokenByte) {
+  struct Case {
+    const char* what;
+    std::string in, out;
+  };
+  const std::vector<Case> cases = {
+      {"lone continuation byte",
+       "a\x80"
+       "b",
+       "a?b"},
+      {"truncated at the end", "a\xC3", "a?"},
+      {"lead byte followed by ASCII",
+       "\xC3"
+       "A",
+       "?A"},
+      {"overlong slash", "\xC0\xAF", "??"},
+      {"UTF-16 surrogate", "\xED\xA0\x80", "???"},
+      {"invalid lead byte", "\xFF", "?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FromSystem(c.in), c.out);
+  }
+}
+
+TEST(CodePage, ManyThreadsConvertAtOnce) {
+  const std::string all = AllBytes();
+  const std::string utf8 = ToSystem(all);
+  const std::string oem = AnsiToOem(all);
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(8, 0);
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 2000; ++i) {
+        if (ToSystem(all) != utf8 || FromSystem(utf8) != all || AnsiToOem(all) != oem)
+          ++mismatches[t];
+      }
+    });
+  for (auto& th : threads) th.join();
+  for (int m : mismatches) EXPECT_EQ(m, 0);
+}
+
+}  // namespace

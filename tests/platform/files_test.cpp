@@ -1,0 +1,258 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "tests/platform/local_fixtures.h"
+
+namespace fs = std::filesystem;
+using platform::FileAccess;
+using platform_test::TempDir;
+
+namespace {
+
+std::string RawRead(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void RawWrite(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+std::string BinaryText(std::size_t size) {
+  std::string text(size, '\0');
+  std::mt19937 gen(42);
+  for (auto& c : text) c = static_cast<char>(gen());
+  return text;
+}
+
+TEST(Files, ExistenceSizeAndEraseOfRegularFiles) {
+  TempDir dir;
+  RawWrite(dir / "a.txt", "12345");
+  fs::create_directory(dir / "sub");
+
+  EXPECT_TRUE(platform::FileExists(dir / "a.txt"));
+  EXPECT_FALSE(platform::FileExists(dir / "sub")) << "a folder is not a file";
+  EXPECT_FALSE(platform::FileExists(dir / "missing"));
+  EXPECT_EQ(platform::FileSize(dir / "a.txt"), 5u);
+  EXPECT_EQ(platform::FileSize(dir / "missing"), std::nullopt);
+
+  EXPECT_TRUE(platform::EraseFile(dir / "a.txt"));
+  EXPECT_FALSE(fs::exists(dir / "a.txt"));
+  EXPECT_FALSE(platform::EraseFile(dir / "a.txt"));
+}
+
+TEST(Files, StampChangesWhenTheContentIsRewritten) {
+  TempDir dir;
+  RawWrite(dir / "f", "one");
+  auto before = platform::StampOf(dir / "f");
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->size, 3u);
+  EXPECT_EQ(platform::StampOf(dir / "f"), before);
+
+  struct timespec times[2] = {{0, UTIME_OMIT}, {before->mtime_ns / 1'000'000'000 + 5, 0}};
+  RawWrite(dir / "f", "two");  // same size
+  ::utimensat(AT_FDCWD, (dir / "f").c_str(), times, 0);
+  auto after = platform::StampOf(dir / "f");
+  ASSERT_TRUE(after);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(platform::StampOf(dir / "missing"), std::nullopt);
+}
+
+TEST(Files, CreateFolderIsTrueWhenTheFolderExistsAfterwards) {
+  TempDir dir;
+  EXPECT_TRUE(platform::CreateFolder(dir / "new"));
+  EXPECT_TRUE(fs::is_directory(dir / "new"));
+  EXPECT_TRUE(platform::CreateFolder(dir / "new")) << "existing folder";
+  EXPECT_FALSE(platform::CreateFolder(dir / "missing/child")) << "creates one level only";
+  RawWrite(dir / "file", "x");
+  EXPECT_FALSE(platform::CreateFolder(dir / "file")) << "a file of that name is in the way";
+}
+
+TEST(Files, ListFolderGivesNamesWithoutDotEntries) {
+  TempDir dir;
+  RawWrite(dir / "b.txt", "");
+  RawWrite(dir / ".hidden", "");
+  fs::create_directory(dir / "sub");
+  EXPECT_EQ(Sorted(platform::ListFolder(dir.path())),
+            (std::vector<std::string>{".hidden", "b.txt", "sub"}));
+  EXPECT_TRUE(platform::ListFolder(dir / "missing").empty());
+  EXPECT_TRUE(platform::ListFolder(dir / "b.txt").empty());
+}
+
+TEST(Files, ReadWholeFileIsByteExact) {
+  TempDir dir;
+  const std::string content = BinaryText(3 * 1024 * 1024 + 7);
+  RawWrite(dir / "bin", content);
+  std::string out = "stale";
+  ASSERT_TRUE(platform::ReadWholeFile(dir / "bin", out));
+  EXPECT_TRUE(out == content) << "sizes " << out.size() << " and " << content.size();
+
+  RawWrite(dir / "empty", "");
+  out = "stale";
+  EXPECT_TRUE(platform::ReadWholeFile(dir / "empty", out));
+  EXPECT_EQ(out, "");
+}
+
+TEST(Files, ReadWholeFileFailsWithEmptyResult) {
+  TempDir dir;
+  fs::create_directory(dir / "sub");
+  for (const std::string& path : {dir / "missing", dir / "sub"}) {
+    std::string out = "stale";
+    EXPECT_FALSE(platform::ReadWholeFile(path, out)) << path;
+    EXPECT_EQ(out, "") << path;
+  }
+}
+
+TEST(Files, ReadWholeFileReadsFilesWithoutASize) {
+  // /proc files report size 0 but have content: the size is only a hint.
+  std::string out;
+  ASSERT_TRUE(platform::ReadWholeFile("/proc/self/status", out));
+  EXPECT_NE(out.find("Pid:"), std::string::npos);
+}
+
+TEST(ReplaceFile, WritesNewAndReplacesExistingContent) {
+  TempDir dir;
+  const std::string big = BinaryText(1 << 20);
+  ASSERT_TRUE(platform::ReplaceFile(dir / "f", big));
+  EXPECT_TRUE(RawRead(dir / "f") == big);
+  ASSERT_TRUE(platform::ReplaceFile(dir / "f", "short"));
+  EXPECT_EQ(RawRead(dir / "f"), "short");
+  ASSERT_TRUE(platform::ReplaceFile(dir / "f", ""));
+  EXPECT_EQ(fs::file_size(dir / "f"), 0u);
+  EXPECT_EQ(Sorted(platform::ListFolder(dir.path())), std::vector<std::string>{"f"})
+      << "no temporary file stays behind";
+}
+
+TEST(ReplaceFile, ModeFollowsAccessAndUmask) {
+  TempDir dir;
+  mode_t old_mask = ::umask(027);
+  bool shared = platform::ReplaceFile(dir / "shared", "x", FileAccess::Shared);
+  bool priv = platform::ReplaceFile(dir / "private", "x", FileAccess::Private);
+  ::umask(old_mask);
+  ASSERT_TRUE(shared && priv);
+  EXPECT_EQ(ModeOf(dir / "shared"), 0640u);
+  EXPECT_EQ(ModeOf(dir / "private"), 0600u);
+
+  // A file that was shared before becomes private when rewritten so.
+  ::chmod((dir / "shared").c_str(), 0666);
+  ASSERT_TRUE(platform::ReplaceFile(dir / "shared", "key", FileAccess::Private));
+  EXPECT_EQ(ModeOf(dir / "shared"), 0600u);
+}
+
+TEST(ReplaceFile, RelativePathsAndTheCurrentFolder) {
+  TempDir dir;
+  auto cwd = fs::current_path();
+  fs::current_path(dir.path());
+  bool ok = platform::ReplaceFile("plain.txt", "here");
+  fs::current_path(cwd);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(RawRead(dir / "plain.txt"), "here");
+}
+
+TEST(ReplaceFile, FailureLeavesTheTargetAndNoTemporaryFile) {
+  TempDir dir;
+  fs::create_directory(dir / "busy");
+  RawWrite(dir / "busy/inside", "kept");
+  struct Case {
+    const char* what;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"folder missing", dir / "missing/f"},
+      {"a non-empty folder is in the way", dir / "busy"},
+      {"no file name", dir.path() + "/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(platform::ReplaceFile(c.path, "new"));
+  }
+  EXPECT_EQ(RawRead(dir / "busy/inside"), "kept");
+  EXPECT_EQ(Sorted(platform::ListFolder(dir.path())), std::vector<std::string>{"busy"});
+}
+
+TEST(ReplaceFile, FailedWriteLeavesTheOldContent) {
+  TempDir dir;
+  RawWrite(dir / "f", "old content");
+  // A file size limit makes the write itself fail, even for root; in a
+  // child so that the limit does not stay with the test.
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(platform::ReplaceFile(dir / "f", std::string(100000, 'n')) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "ReplaceFile reported success";
+  EXPECT_EQ(RawRead(dir / "f"), "old content");
+  EXPECT_EQ(Sorted(platform::ListFolder(dir.path())), std::vector<std::string>{"f"});
+}
+
+TEST(Files, PathsWithAZeroByteAreRejectedNotCut) {
+  TempDir dir;
+  RawWrite(dir / "a", "precious");
+  const std::string evil = dir / std::string("a\0.tmp", 6);
+  std::string out;
+  EXPECT_FALSE(platform::ReplaceFile(evil, "overwritten"));
+  EXPECT_FALSE(platform::EraseFile(evil));
+  EXPECT_FALSE(platform::FileExists(evil));
+  EXPECT_FALSE(platform::ReadWholeFile(evil, out));
+  EXPECT_FALSE(platform::CreateFolder(dir / std::string("n\0x", 3)));
+  EXPECT_EQ(RawRead(dir / "a"), "precious");
+  EXPECT_FALSE(fs::exists(dir / "n"));
+}
+
+TEST(Files, AnsiPathsReachFoldersWithUtf8Names) {
+  TempDir dir;
+  const std::string ansi_folder = dir / "j\xFCrgen";      // "jürgen" in Windows-1252
+  const std::string utf8_folder = dir / "j\xC3\xBCrgen";  // as the system names it
+  ASSERT_TRUE(platform::CreateFolder(ansi_folder));
+  EXPECT_TRUE(fs::is_directory(utf8_folder));
+
+  ASSERT_TRUE(platform::ReplaceFile(ansi_folder + "/Gr\xFC\xDF"
+                                                  "e.txt",
+                                    "hallo"));
+  EXPECT_EQ(RawRead(utf8_folder + "/Gr\xC3\xBC\xC3\x9F"
+                                  "e.txt"),
+            "hallo");
+  EXPECT_EQ(platform::ListFolder(ansi_folder), std::vector<std::string>{"Gr\xFC\xDF"
+                                                                        "e.txt"});
+  EXPECT_TRUE(platform::FileExists(ansi_folder + "/Gr\xFC\xDF"
+                                                 "e.txt"));
+  std::string out;
+  EXPECT_TRUE(platform::ReadWholeFile(ansi_folder + "/Gr\xFC\xDF"
+                                                    "e.txt",
+                                      out));
+  EXPECT_EQ(out, "hallo");
+  EXPECT_TRUE(platform::EraseFile(ansi_folder + "/Gr\xFC\xDF"
+                                                "e.txt"));
+}
+
+}  // namespace
