@@ -25,7 +25,9 @@ bool IsTestMode(const std::optional<std::string>& pa) {
   return AllTrim(pa.value_or("")).find("test=ja") != std::string::npos;
 }
 
-std::string SerialOf(const std::string& key) { return AllTrim(EXPLODE("-", key)[0]); }
+std::string SerialOf(const std::string& key) {
+  return AllTrim(EXPLODE("-", key)[0]);
+}
 
 void Main(std::optional<std::string> pa) {
   TESTBETRIEB = IsTestMode(pa);
@@ -63,9 +65,8 @@ void Main(std::optional<std::string> pa) {
 
   AKN_ERRORS = Assoc::New();
   platform::gui::Dialog* dlg = oDlg.get();
-  platform::SetTimerEvent(kTimerInterval, [dlg, &drawingArea, serial] {
-    TIMER(dlg, &drawingArea, serial);
-  });
+  platform::SetTimerEvent(kTimerInterval,
+                          [dlg, &drawingArea, serial] { TIMER(dlg, &drawingArea, serial); });
 
   platform::gui::RunEventLoop();
   AppQuit(oDlg.get());

@@ -13,7 +13,9 @@ namespace {
 
 const std::string kCrLf = "\r\n";
 
-std::string ConfigPath() { return FILEPATH + "config.ini"; }
+std::string ConfigPath() {
+  return FILEPATH + "config.ini";
+}
 
 // The file holds the customer key: it is written for the owner only.
 void WriteConfig(const std::string& text) {
@@ -25,8 +27,8 @@ void WriteConfig(const std::string& text) {
 std::string DefaultConfigText(const std::string& filepath) {
   return "key = " + kCrLf +                                        //
          "uploadfile = " + filepath + "upload/frei.txt" + kCrLf +  //
-         "uploadobjfile = " + filepath + "upload/objekt.txt" + kCrLf +
-         "downloads = " + filepath + "download/" + kCrLf +  //
+         "uploadobjfile = " + filepath + "upload/objekt.txt" + kCrLf + "downloads = " + filepath +
+         "download/" + kCrLf +  //
          "agent = 1" + kCrLf;
 }
 

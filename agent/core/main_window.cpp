@@ -12,7 +12,9 @@ constexpr double kSquare = 12;
 constexpr int kColourAfterStart = 5;
 }  // namespace
 
-void MainDrawingArea::setColorBG(int colour) { dialog_->SetBackground(colour); }
+void MainDrawingArea::setColorBG(int colour) {
+  dialog_->SetBackground(colour);
+}
 
 std::shared_ptr<platform::gui::Dialog> CreateMainWindow() {
   using namespace platform::gui;
@@ -25,9 +27,9 @@ std::shared_ptr<platform::gui::Dialog> CreateMainWindow() {
   settings.max_button = false;
   settings.border = 4;
 
-  std::shared_ptr<Dialog> oDlg = Dialog::Create(
-      nullptr, Point{desktop.width - kSquare, desktop.height - kSquare}, Size{kSquare, kSquare},
-      settings);
+  std::shared_ptr<Dialog> oDlg =
+      Dialog::Create(nullptr, Point{desktop.width - kSquare, desktop.height - kSquare},
+                     Size{kSquare, kSquare}, settings);
   Dialog* self = oDlg.get();
   oDlg->OnClose([self] { AppQuit(self); });
   oDlg->SetBackground(kColourAfterStart);

@@ -41,7 +41,9 @@ ErrorLine SplitErrorLine(const std::string& zeile) {
   return {z_arr[0], z_arr[1]};
 }
 
-std::string NowTimeText() { return platform::TimeText(platform::LocalNow()); }
+std::string NowTimeText() {
+  return platform::TimeText(platform::LocalNow());
+}
 
 std::string LogTimeBlock() {
   const platform::LocalDateTime now = platform::LocalNow();

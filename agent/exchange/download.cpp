@@ -29,9 +29,8 @@ int FILES_IN_DOWNLOAD() {
   const std::string downloads = aConf->r("downloads", FILEPATH).Text();
   if (downloads.empty()) return 0;
   const std::vector<std::string> names = platform::ListFolder(downloads);
-  return static_cast<int>(std::count_if(names.begin(), names.end(), [](const std::string& n) {
-    return !n.starts_with(".");
-  }));
+  return static_cast<int>(std::count_if(names.begin(), names.end(),
+                                        [](const std::string& n) { return !n.starts_with("."); }));
 }
 
 void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,

@@ -18,7 +18,9 @@ std::optional<std::string> OptionalSetting(const char* name) {
 
 }  // namespace
 
-std::string ExchangeEndpoint() { return platform::ServiceAddress("https", "/key20.php"); }
+std::string ExchangeEndpoint() {
+  return platform::ServiceAddress("https", "/key20.php");
+}
 
 std::string CommonRequestPart(const std::string& kind) {
   const std::string key = aConf->r("key", "").Text();

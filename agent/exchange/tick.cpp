@@ -13,7 +13,7 @@ namespace kovalo {
 
 namespace {
 
-constexpr int kRetryPause = 24;            // ticks skipped after a failed attempt
+constexpr int kRetryPause = 24;              // ticks skipped after a failed attempt
 constexpr std::int64_t kDisplaySeconds = 4;  // a box stays longer than this
 constexpr int kColourHealthy = 5;
 constexpr int kColourError = 3;

@@ -117,8 +117,11 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
     // flight: only the content that was sent may go.
     if (platform::StampOf(filename) != snap->stamp) {
       rx += "Hinweis: [" + filename +
-            "] wurde w\xE4hrend der \xDC" "bertragung ge\xE4ndert und bleibt f\xFCr den "
-            "n\xE4" "chsten Lauf liegen" + kCrLf;
+            "] wurde w\xE4hrend der \xDC"
+            "bertragung ge\xE4ndert und bleibt f\xFCr den "
+            "n\xE4"
+            "chsten Lauf liegen" +
+            kCrLf;
     } else if (!platform::EraseFile(filename)) {
       rx += "Fehler: [" + filename + "] konnte nicht gel\xF6scht werden" + kCrLf;
       ok = false;

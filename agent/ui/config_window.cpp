@@ -48,8 +48,8 @@ void CheckBoxRow(Dialog& dlg, Point pos, const std::string& caption, std::atomic
   platform::gui::CheckBoxSettings box;
   box.caption = caption;
   box.selection = option;
-  platform::gui::CheckBox::Create(dlg, pos, Size{150, 40}, box)->OnSelected(
-      [&option](bool selected) { option = selected; });
+  platform::gui::CheckBox::Create(dlg, pos, Size{150, 40}, box)
+      ->OnSelected([&option](bool selected) { option = selected; });
 }
 
 void Button(Dialog& dlg, Point pos, const std::string& caption, std::function<void()> action) {
@@ -69,8 +69,8 @@ void Konfigfenster(platform::gui::Dialog* oParent) {
   DialogSettings settings;
   settings.task_list = true;
   settings.icon = true;
-  settings.title = std::string("Kovalo Agent ") + KOVALO_VERSION_TEXT +
-                   (TESTBETRIEB ? " TESTBETRIEB" : "");
+  settings.title =
+      std::string("Kovalo Agent ") + KOVALO_VERSION_TEXT + (TESTBETRIEB ? " TESTBETRIEB" : "");
   settings.always_on_top = false;
   settings.title_bar = true;
   settings.min_button = true;
@@ -105,9 +105,8 @@ void Konfigfenster(platform::gui::Dialog* oParent) {
     RETRY_COUNTER = 0;
     if (AKN_ERRORS) AKN_ERRORS->zap();  // also before the first tick
   });
-  Button(*oDlg, Point{24, 56}, "Download Ordner", [] {
-    platform::OpenWithDesktop(aConf->r("downloads", FILEPATH).Text());
-  });
+  Button(*oDlg, Point{24, 56}, "Download Ordner",
+         [] { platform::OpenWithDesktop(aConf->r("downloads", FILEPATH).Text()); });
   Button(*oDlg, Point{136, 56}, "Daten Ordner", [] { platform::OpenWithDesktop(FILEPATH); });
   Button(*oDlg, Point{360, 16}, "Dienst beenden", [&loop, oParent] {
     loop.Exit();

@@ -48,9 +48,8 @@ std::string HelpAddress(const std::string& thema) {
 }
 
 void Hilfe(const std::string& thema) {
-  const std::string txt = AllTrim(thema).empty()
-                              ? "Hilfe wird gestartet ..."
-                              : "Hilfethema " + thema + " wird gestartet ... ";
+  const std::string txt = AllTrim(thema).empty() ? "Hilfe wird gestartet ..."
+                                                 : "Hilfethema " + thema + " wird gestartet ... ";
   // The box shows OEM text, like every other text it gets.
   OPEN_QQBOX(platform::AnsiToOem(txt));
   platform::OpenWithDesktop(HelpAddress(thema));

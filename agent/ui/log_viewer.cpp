@@ -75,9 +75,7 @@ std::string MINI_EDIT_K(const std::optional<std::string>& cFileName,
   ende.foreground = colour::kSysButtonText;
   PushButtonSettings hilfe = ende;
   hilfe.caption = "Hilfe";
-  PushButton::Create(*oDlg, Point{10, 7}, Size{80, 20}, ende)->OnActivate([&loop] {
-    loop.Exit();
-  });
+  PushButton::Create(*oDlg, Point{10, 7}, Size{80, 20}, ende)->OnActivate([&loop] { loop.Exit(); });
   PushButton::Create(*oDlg, Point{10 + 98, 7}, Size{80, 20}, hilfe)->OnActivate([title] {
     Hilfe(title);
   });

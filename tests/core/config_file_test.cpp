@@ -1,0 +1,154 @@
+// config.ini: the first start, reading rules, saving.
+#include "agent/core/config_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "agent/core/state.h"
+#include "tests/support/temp_folder.h"
+
+namespace kovalo {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+class ConfigFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAgentState();
+    FILEPATH = tmp_.Path() + "/data/";
+  }
+  std::string Ini() const { return FILEPATH + "config.ini"; }
+  void WriteIni(const std::string& text) {
+    ASSERT_EQ(mkdir(FILEPATH.c_str(), 0700), 0);
+    ASSERT_TRUE(WriteBytes(Ini(), text));
+  }
+
+  TempFolder tmp_;
+};
+
+TEST_F(ConfigFileTest, FirstStartCreatesFoldersAndTheExactDefaultFile) {
+  AssocRef conf = READ_CONFIG(nullptr);
+
+  struct stat st {};
+  for (const char* sub : {"", "download", "upload"}) {
+    ASSERT_EQ(stat((FILEPATH + sub).c_str(), &st), 0) << sub;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << sub;
+  }
+  EXPECT_EQ(ReadBytes(Ini()),
+            "key = \r\n"
+            "uploadfile = " +
+                FILEPATH +
+                "upload/frei.txt\r\n"
+                "uploadobjfile = " +
+                FILEPATH +
+                "upload/objekt.txt\r\n"
+                "downloads = " +
+                FILEPATH +
+                "download/\r\n"
+                "agent = 1\r\n");
+  ASSERT_EQ(stat(Ini().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the file holds the customer key";
+
+  EXPECT_EQ(conf->len(), 5);
+  EXPECT_EQ(conf->r("key"), Value(""));
+  EXPECT_EQ(conf->r("uploadfile"), Value(FILEPATH + "upload/frei.txt"));
+  EXPECT_EQ(conf->r("downloads"), Value(FILEPATH + "download/"));
+  EXPECT_EQ(conf->r("agent"), Value("1"));
+}
+
+TEST_F(ConfigFileTest, BlankFileIsTreatedAsMissing) {
+  WriteIni("   ");
+  AssocRef conf = READ_CONFIG(nullptr);
+  EXPECT_EQ(conf->r("agent"), Value("1"));
+  EXPECT_EQ(ReadBytes(Ini()), DefaultConfigText(FILEPATH));
+}
+
+TEST_F(ConfigFileTest, LinesAreReadByTheirRules) {
+  struct Case {
+    const char* ini;
+    const char* name;
+    Value expected;
+  };
+  const Case cases[] = {
+      {"  agent  =  7  \r\n", "agent", "7"},
+      {"proxy = host=x\r\n", "proxy", "host"},
+      {"agent\r\n", "agent", ""},
+      {"agent = 1\r\nagent = 2\r\n", "agent", "2"},
+      {"key = 4711-AB \r\n", "key", "4711-AB"},
+  };
+  for (const Case& c : cases) {
+    TempFolder tmp;
+    FILEPATH = tmp.Path() + "/";
+    ASSERT_TRUE(WriteBytes(FILEPATH + "config.ini", c.ini));
+    AssocRef conf = READ_CONFIG(nullptr);
+    EXPECT_EQ(conf->r(c.name), c.expected) << c.ini;
+  }
+}
+
+TEST_F(ConfigFileTest, EmptyNamesAreSkippedAndRepeatedNamesKeepTheirPlace) {
+  WriteIni(" = 5\r\n\r\nagent = 1\r\nkey = k\r\nagent = 2\r\n");
+  AssocRef conf = READ_CONFIG(nullptr);
+  ASSERT_EQ(conf->len(), 2);
+  const List pairs = conf->arr();
+  EXPECT_EQ((*(*pairs)[0].AsList())[0], Value("agent"));
+  EXPECT_EQ((*(*pairs)[0].AsList())[1], Value("2"));
+  EXPECT_EQ((*(*pairs)[1].AsList())[0], Value("key"));
+}
+
+TEST_F(ConfigFileTest, BareLineFeedsMakeOneLine) {
+  WriteIni("agent = 1\nkey = k\n");
+  AssocRef conf = READ_CONFIG(nullptr);
+  ASSERT_EQ(conf->len(), 1);
+  EXPECT_EQ(conf->r("agent"), Value("1\nkey"));
+}
+
+TEST_F(ConfigFileTest, UnreadableFileIsNotOverwritten) {
+  // A folder in the place of config.ini cannot be read; its content must
+  // survive while the agent runs on the defaults.
+  ASSERT_EQ(mkdir(FILEPATH.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(Ini().c_str(), 0700), 0);
+  AssocRef conf = READ_CONFIG(nullptr);
+  EXPECT_EQ(conf->r("agent"), Value("1"));
+  struct stat st {};
+  ASSERT_EQ(stat(Ini().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(ConfigFileTest, SaveKeepsOrderAndUnknownKeysAndAddsOptions) {
+  WriteIni("proxy = p:3128\r\nkey = old\r\npport = 8443\r\nagent = 1\r\n");
+  aConf = READ_CONFIG(nullptr);
+  INFO_ANZEIGEN = false;
+  FEHLER_WIEDERHOLT_ANZEIGEN = true;
+
+  SaveConfig("12345-AB ", "/u/frei.txt", "/d/", "2", "/u/objekt.txt");
+
+  EXPECT_EQ(ReadBytes(Ini()),
+            "proxy = p:3128\r\n"
+            "key = 12345-AB \r\n"
+            "pport = 8443\r\n"
+            "agent = 2\r\n"
+            "uploadfile = /u/frei.txt\r\n"
+            "downloads = /d/\r\n"
+            "uploadobjfile = /u/objekt.txt\r\n"
+            "disp_info = n\r\n"
+            "disp_err_c = j\r\n");
+
+  // The next start reads the trailing blank of the key away.
+  AssocRef again = READ_CONFIG(nullptr);
+  EXPECT_EQ(again->r("key"), Value("12345-AB"));
+  EXPECT_EQ(again->r("disp_info"), Value("n"));
+}
+
+TEST_F(ConfigFileTest, FirstSaveOfTheDefaultFileOrdersTheKeys) {
+  aConf = READ_CONFIG(nullptr);
+  SaveConfig("k", "u", "d", "1", "o");
+  EXPECT_EQ(ReadBytes(Ini()),
+            "key = k\r\nuploadfile = u\r\nuploadobjfile = o\r\ndownloads = d\r\n"
+            "agent = 1\r\ndisp_info = j\r\ndisp_err_c = j\r\n");
+}
+
+}  // namespace
+}  // namespace kovalo

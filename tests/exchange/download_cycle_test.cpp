@@ -1,0 +1,213 @@
+// The download cycle against the reference service over real HTTP.
+#include "agent/exchange/download.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <set>
+
+#include "tests/exchange/exchange_fixture.h"
+
+namespace kovalo {
+namespace {
+
+class DownloadTest : public ExchangeTest {
+ protected:
+  void Run() {
+    LAST_DOWNLOAD = 0;
+    DOWNLOAD(nullptr, &area_, kSerial);
+  }
+  std::set<std::string> Entries(const std::string& folder) {
+    std::set<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != "..") names.insert(n);
+      }
+      closedir(d);
+    }
+    return names;
+  }
+};
+
+TEST_F(DownloadTest, WritesTheAnswersFilesAndAByteExactLog) {
+  const std::string answer =
+      "agent=1&serial=4711&files=2&file1=a.txt&txt1=Zeile+1%0D%0AZ%E4hler&file2=b.txt&txt2=B";
+  service_.QueueAnswer("key20", answer);
+  ASSERT_TRUE(testing::WriteBytes(downloads_ + "old.txt", "x"));
+  ASSERT_TRUE(testing::WriteBytes(downloads_ + ".hidden", "x"));
+
+  Run();
+
+  EXPECT_EQ(Read(downloads_ + "a.txt"), "Zeile 1\r\nZ\xE4hler");
+  EXPECT_EQ(Read(downloads_ + "b.txt"), "B");
+  EXPECT_TRUE(DOWNLOAD_OK);
+  EXPECT_TRUE(SERVER_OK);
+  EXPECT_EQ(area_.colours, (std::vector<int>{7, 5}));
+
+  const auto requests = service_.Requests("key20");
+  ASSERT_EQ(requests.size(), 1u);
+  const std::string sent =
+      "anf=agdn&oldkey=4711-ABC&ver=3.0.0&chk=" + service_.CheckValueFor(kKey) +
+      "&tim=" + ExpectedTim() + "&agent=1&unread=1";
+  EXPECT_EQ(requests[0].raw, sent);
+
+  std::string logged = sent;
+  logged.replace(logged.find("4711-ABC"), 8, "********");
+  EXPECT_EQ(Read(FILEPATH + "download.log"), "Frage:\r\n" + logged + "\r\nAntwort:\r\n" + answer +
+                                                 "\r\n" + std::string(35, '-') +
+                                                 "\r\nZeit:16.12.2026 10:00:00\r\n"
+                                                 "agent  (C) [1]\r\n"
+                                                 "serial (C) [4711]\r\n"
+                                                 "files  (C) [2]\r\n"
+                                                 "file1  (C) [a.txt]\r\n"
+                                                 "txt1   (C) [Zeile 1\r\n           |Z\xE4hler]\r\n"
+                                                 "file2  (C) [b.txt]\r\n"
+                                                 "txt2   (C) [B]\r\n"
+                                                 "\r\n\r\nERRORS:\r\n\r\n\r\nGELESEN:\r\n");
+}
+
+TEST_F(DownloadTest, TestModeMarksTheRequest) {
+  TESTBETRIEB = true;
+  Run();
+  const auto requests = service_.Requests("key20");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].raw.find("&oldkey=4711-ABC&test=ja&ver=3.0.0&"), std::string::npos);
+}
+
+TEST_F(DownloadTest, AgentAndSerialChecksCompareNonExactly) {
+  struct Case {
+    const char* agent;
+    const char* answer;
+    bool ok;
+    const char* log_line;
+  };
+  const Case cases[] = {
+      {"1", "agent=1&serial=4711", true, nullptr},
+      {"1", "serial=4711", false, "Fehler: [1] ist != [?]\r\n"},
+      {"1", "agent=&serial=4711", true, nullptr},
+      {"12", "agent=1&serial=4711", true, nullptr},
+      {"1", "agent=2&serial=4711", false, "Fehler: [1] ist != [2]\r\n"},
+      {"1", "agent=1&serial=47", true, nullptr},
+      {"1", "agent=1&serial=4712", false, "Fehler: [4711] ist != [4712]\r\n"},
+      {"1", "agent[x]=1&serial=4711", false, "Fehler: [1] ist != [?]\r\n"},
+  };
+  for (const Case& c : cases) {
+    aConf->s("agent", c.agent);
+    service_.QueueAnswer("key20", c.answer);
+    Run();
+    EXPECT_EQ(DOWNLOAD_OK.load(), c.ok) << c.answer;
+    const std::string log = Read(FILEPATH + "download.log");
+    if (c.log_line != nullptr) {
+      EXPECT_NE(log.find(c.log_line), std::string::npos) << c.answer << "\n" << log;
+    } else {
+      EXPECT_EQ(log.find("Fehler:"), std::string::npos) << c.answer;
+    }
+  }
+}
+
+TEST_F(DownloadTest, NewErrorIsShownOnceAndAgainAfterReset) {
+  FEHLER_WIEDERHOLT_ANZEIGEN = false;
+  const std::string answer = "agent=1&serial=4711&errors=E1%3DKein+Zugriff%0AE2%3DSchl%FCssel";
+  for (int i = 0; i < 3; ++i) service_.QueueAnswer("key20", answer);
+
+  Run();
+  EXPECT_EQ(MELDUNGSTEXT, "Kein ZugriffSchl\x81ssel") << "run together, OEM code page";
+  EXPECT_FALSE(DOWNLOAD_OK);
+  EXPECT_EQ(AKN_ERRORS->r("E1"), Value("10:00:00"));
+
+  MELDUNGSTEXT.clear();
+  Run();
+  EXPECT_EQ(MELDUNGSTEXT, "");
+  EXPECT_TRUE(DOWNLOAD_OK) << "acknowledged errors do not fail the run";
+  EXPECT_NE(Read(FILEPATH + "download.log").find("ERRORS:E1 (C) [Kein Zugriff]\r\n"),
+            std::string::npos);
+
+  AKN_ERRORS->zap();  // "Reset Error"
+  Run();
+  EXPECT_EQ(MELDUNGSTEXT, "Kein ZugriffSchl\x81ssel");
+}
+
+TEST_F(DownloadTest, ErrorsAreShownEveryTimeWhenRepeatIsOn) {
+  FEHLER_WIEDERHOLT_ANZEIGEN = true;
+  service_.QueueAnswer("key20", "agent=1&serial=4711&errors=X");
+  service_.QueueAnswer("key20", "agent=1&serial=4711&errors=X");
+  Run();
+  Run();
+  EXPECT_FALSE(DOWNLOAD_OK);
+  EXPECT_EQ(AKN_ERRORS->len(), 1);
+  EXPECT_EQ(MELDUNGSTEXT, "") << "an error line without '=' has an empty text";
+}
+
+TEST_F(DownloadTest, NamesThatAreNotPlainFileNamesWriteNothing) {
+  const char* names[] = {"..%5Cx.txt", "..%2Fx.txt", "%2Fetc%2Fx", "a%3Ab", ".", "..", "a%00b"};
+  for (const char* name : names) {
+    service_.QueueAnswer("key20",
+                         std::string("agent=1&serial=4711&files=1&file1=") + name + "&txt1=boese");
+    Run();
+  }
+  EXPECT_TRUE(Entries(downloads_).empty());
+  EXPECT_EQ(Entries(data_.Path()), (std::set<std::string>{".keep", "download", "download.log"}));
+}
+
+TEST_F(DownloadTest, MissingNamesAndContentsGetTheirDefaults) {
+  service_.QueueAnswer("key20", "agent=1&serial=4711&files=2.5&file1=a.txt&txt2=B");
+  Run();
+  EXPECT_EQ(Read(downloads_ + "a.txt"), "txt1 wurde nicht empfangen");
+  EXPECT_EQ(Read(downloads_ + "file2"), "B");
+  EXPECT_EQ(Entries(downloads_).size(), 2u);
+}
+
+TEST_F(DownloadTest, AnAbsurdFileCountWritesOnlyWhatTheAnswerCouldHold) {
+  service_.QueueAnswer("key20", "agent=1&serial=4711&files=1000000000&file1=a.txt&txt1=A");
+  Run();
+  EXPECT_EQ(Read(downloads_ + "a.txt"), "A");
+  EXPECT_LE(Entries(downloads_).size(), 5u);
+}
+
+TEST_F(DownloadTest, AFailedWriteLeavesNoTemporaryFileAndTheExistingEntry) {
+  ASSERT_EQ(mkdir((downloads_ + "busy.txt").c_str(), 0700), 0);
+  service_.QueueAnswer("key20", "agent=1&serial=4711&files=1&file1=busy.txt&txt1=neu");
+  Run();
+  EXPECT_EQ(Entries(downloads_), std::set<std::string>{"busy.txt"});
+  struct stat st {};
+  ASSERT_EQ(stat((downloads_ + "busy.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(DownloadTest, NoAnswerFailsBothChecksAndShowsTheNoAnswerColour) {
+  service_.Stop();
+  Run();
+  EXPECT_FALSE(SERVER_OK);
+  EXPECT_FALSE(DOWNLOAD_OK);
+  EXPECT_EQ(area_.colours, (std::vector<int>{7, 4}));
+  const std::string log = Read(FILEPATH + "download.log");
+  EXPECT_NE(log.find("Antwort:\r\nkeine Verbindung\r\n---"), std::string::npos) << log;
+  EXPECT_NE(log.find("Fehler: [1] ist != [?]\r\nFehler: [4711] ist != [?]\r\n"), std::string::npos);
+  EXPECT_NE(log.find("\r\n (C) [keine Verbindung]\r\n"), std::string::npos)
+      << "the text decodes to one entry with the empty name";
+}
+
+TEST_F(DownloadTest, RunsAreSpacedByFifteenSeconds) {
+  LAST_DOWNLOAD = 0;
+  DOWNLOAD(nullptr, &area_, kSerial);
+  DOWNLOAD(nullptr, &area_, kSerial);  // same second: skipped
+  EXPECT_EQ(service_.Requests("key20").size(), 1u);
+  EXPECT_EQ(area_.colours.size(), 2u) << "a skipped run changes no colour";
+
+  aConf->s("downloads", "");
+  LAST_DOWNLOAD = 0;
+  DOWNLOAD(nullptr, &area_, kSerial);
+  EXPECT_EQ(service_.Requests("key20").size(), 1u) << "no download folder, no request";
+}
+
+TEST_F(DownloadTest, UnreadCountsEntriesNotBeginningWithADot) {
+  EXPECT_EQ(FILES_IN_DOWNLOAD(), 0);
+  for (const char* name : {"a.txt", "b.txt", ".hidden"}) {
+    ASSERT_TRUE(testing::WriteBytes(downloads_ + name, "x"));
+  }
+  EXPECT_EQ(FILES_IN_DOWNLOAD(), 2);
+}
+
+}  // namespace
+}  // namespace kovalo

@@ -1,0 +1,201 @@
+// The upload cycle against the reference service over real HTTP.
+#include "agent/exchange/upload.h"
+
+#include <thread>
+
+#include "agent/exchange/envelope.h"
+#include "platform/files.h"
+#include "tests/exchange/exchange_fixture.h"
+
+namespace kovalo {
+namespace {
+
+class UploadTest : public ExchangeTest {
+ protected:
+  void SetUp() override {
+    ExchangeTest::SetUp();
+    frei_ = data_.File("frei.txt");
+    aConf->s("uploadfile", frei_);
+  }
+  void Send(const std::string& file, int fn = 1, const std::string& was = "agup") {
+    UPLOAD_SUB(nullptr, &area_, kSerial, file, fn, was);
+  }
+  std::string Log() const { return Read(FILEPATH + "upload.log"); }
+
+  std::string frei_;
+};
+
+TEST_F(UploadTest, AcceptedFileIsSentWholeAndDeleted) {
+  const std::string content = "  Belegung 1;2\r\nZ\xE4hler & Co=100%+x  ";
+  ASSERT_TRUE(testing::WriteBytes(frei_, content));
+  service_.QueueAnswer("key20", "ok=true&agent=1&serial=4711&msg=Danke");
+  INFO_ANZEIGEN = true;
+
+  Send(frei_);
+
+  EXPECT_FALSE(platform::FileExists(frei_));
+  EXPECT_TRUE(UPLOAD_OK);
+  EXPECT_EQ(area_.colours, (std::vector<int>{7, 5}));
+  EXPECT_EQ(MELDUNGSTEXT, "Danke\r\n");
+
+  const auto requests = service_.Requests("key20");
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& r = requests[0];
+  const std::string trimmed = "Belegung 1;2\r\nZ\xE4hler & Co=100%+x";
+  EXPECT_EQ(r.Field("anf"), "agup");
+  EXPECT_EQ(r.Field("dat"), trimmed) << "PHP's own parser reads the content back";
+  EXPECT_EQ(r.Field("filename"), frei_);
+  EXPECT_EQ(r.Field("nr"), "1");
+  EXPECT_EQ(r.Field("len"), std::to_string(trimmed.size()));
+  EXPECT_EQ(r.Field("id"), IDENTIFIKATION());
+  EXPECT_NE(r.raw.find("&dat=Belegung+1%3B2%0D%0AZ%E4hler+%26+Co%3D100%25%2Bx&filename="),
+            std::string::npos);
+
+  const std::string log = Log();
+  EXPECT_TRUE(log.starts_with("Frage:\r\nanf=agup&oldkey=********&ver=3.0.0&chk=")) << log;
+  EXPECT_NE(
+      log.find(
+          "\r\nAntwort:\r\nok=true&agent=1&serial=4711&msg=Danke\r\n" + std::string(35, '-') +
+          "\r\nZeit:16.12.2026 10:00:00\r\nDekodierte Daten:\r\n"
+          "ok     (C) [true]\r\nagent  (C) [1]\r\nserial (C) [4711]\r\nmsg    (C) [Danke]\r\n"),
+      std::string::npos)
+      << log;
+  EXPECT_TRUE(log.ends_with("msg    (C) [Danke]\r\n")) << "no error lines";
+}
+
+TEST_F(UploadTest, RejectedAnswersKeepTheFileAndLogEachFailedCheck) {
+  struct Case {
+    const char* answer;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"ok=false&agent=1&serial=4711", "Server meldet Fehler\r\n"},
+      {"ok=true&serial=4711", "Fehler: [1] != [?]\r\n"},
+      {"ok=true&agent=12&serial=4711", "Fehler: [1] != [12]\r\n"},
+      {"agent=1&serial=471", "Fehler: [4711] != [471]\r\nServer meldet Fehler\r\n"},
+      {"x=1", "Fehler: [1] != [?]\r\nFehler: [4711] != [?]\r\nServer meldet Fehler\r\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(testing::WriteBytes(frei_, "inhalt"));
+    service_.QueueAnswer("key20", c.answer);
+    Send(frei_);
+    EXPECT_TRUE(platform::FileExists(frei_)) << c.answer;
+    EXPECT_FALSE(UPLOAD_OK) << c.answer;
+    EXPECT_TRUE(Log().ends_with(c.lines)) << c.answer << "\n" << Log();
+  }
+}
+
+TEST_F(UploadTest, OkOtherThanFalseIsAccepted) {
+  for (const char* ok : {"FALSE", "0", ""}) {
+    ASSERT_TRUE(testing::WriteBytes(frei_, "inhalt"));
+    service_.QueueAnswer("key20", std::string("agent=1&serial=4711&ok=") + ok);
+    Send(frei_);
+    EXPECT_FALSE(platform::FileExists(frei_)) << ok;
+    EXPECT_TRUE(UPLOAD_OK) << ok;
+  }
+}
+
+TEST_F(UploadTest, NothingIsSentForMissingEmptyOrBlankFiles) {
+  ASSERT_TRUE(testing::WriteBytes(data_.File("leer.txt"), ""));
+  ASSERT_TRUE(testing::WriteBytes(data_.File("blank.txt"), "    "));
+  UPLOAD_OK = false;
+  for (const std::string& f :
+       {std::string(), data_.File("fehlt.txt"), data_.File("leer.txt"), data_.File("blank.txt")}) {
+    Send(f);
+  }
+  EXPECT_TRUE(service_.Requests("key20").empty());
+  EXPECT_FALSE(UPLOAD_OK) << "flags stay as they were";
+  EXPECT_TRUE(platform::FileExists(data_.File("blank.txt")));
+  EXPECT_FALSE(platform::FileExists(FILEPATH + "upload.log"));
+}
+
+TEST_F(UploadTest, ListsAreSentInOrderWithTheirKinds) {
+  const std::string a = data_.File("a.txt"), b = data_.File("b.txt"), o = data_.File("o.txt");
+  for (const auto& f : {a, b, o}) ASSERT_TRUE(testing::WriteBytes(f, f));
+  aConf->s("uploadfile", a + ";;" + b + ";");
+  aConf->s("uploadobjfile", o);
+
+  UPLOAD(nullptr, &area_, kSerial);
+
+  const auto requests = service_.Requests("key20");
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].Field("filename"), a);
+  EXPECT_EQ(requests[0].Field("nr"), "1");
+  EXPECT_EQ(requests[1].Field("filename"), b);
+  EXPECT_EQ(requests[1].Field("nr"), "3");
+  EXPECT_EQ(requests[2].Field("anf"), "agobj");
+  EXPECT_EQ(requests[2].Field("nr"), "1");
+}
+
+TEST_F(UploadTest, AGrowingFileWaitsForALaterRun) {
+  ASSERT_TRUE(testing::WriteBytes(frei_, "anfang"));
+  std::thread writer([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    testing::WriteBytes(frei_, "anfang und mehr");
+  });
+  Send(frei_);
+  writer.join();
+  EXPECT_TRUE(service_.Requests("key20").empty());
+  EXPECT_TRUE(platform::FileExists(frei_));
+}
+
+TEST_F(UploadTest, AFileRewrittenDuringTheTransferSurvives) {
+  ASSERT_TRUE(testing::WriteBytes(frei_, "alte Belegung"));
+  testing::QueuedAnswerOptions slow;
+  slow.delay = std::chrono::milliseconds(1500);
+  service_.QueueAnswer("key20", "ok=true&agent=1&serial=4711", slow);
+  std::thread producer([this] {
+    // Well after the one-second stability pause, while the answer is pending.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+    testing::WriteBytes(frei_, "neue Belegung");
+  });
+  Send(frei_);
+  producer.join();
+
+  EXPECT_EQ(Read(frei_), "neue Belegung");
+  EXPECT_TRUE(UPLOAD_OK) << "the service accepted what was sent";
+  EXPECT_NE(Log().find("] wurde w\xE4hrend der \xDC"
+                       "bertragung ge\xE4ndert"),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(service_.Requests("key20")[0].Field("dat"), "alte Belegung");
+}
+
+TEST_F(UploadTest, NoAnswerKeepsTheFile) {
+  ASSERT_TRUE(testing::WriteBytes(frei_, "inhalt"));
+  service_.Stop();
+  Send(frei_);
+  EXPECT_TRUE(platform::FileExists(frei_));
+  EXPECT_FALSE(SERVER_OK);
+  EXPECT_FALSE(UPLOAD_OK);
+  EXPECT_EQ(area_.colours, (std::vector<int>{7, 4}));
+  EXPECT_NE(Log().find("Antwort:\r\nkeine Verbindung\r\n"), std::string::npos);
+  EXPECT_TRUE(
+      Log().ends_with("Fehler: [1] != [?]\r\nFehler: [4711] != [?]\r\nServer meldet Fehler\r\n"));
+}
+
+TEST_F(UploadTest, ServiceErrorsAndMessagesReachTheNotificationText) {
+  FEHLER_WIEDERHOLT_ANZEIGEN = false;
+  INFO_ANZEIGEN = false;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(testing::WriteBytes(frei_, "inhalt"));
+    service_.QueueAnswer(
+        "key20", "ok=false&agent=1&serial=4711&errors=E7%3DDatei+%FCberpr%FCfen%0AE8&msg=m");
+    Send(frei_);
+  }
+  EXPECT_EQ(MELDUNGSTEXT,
+            "Datei \x81"
+            "berpr\x81"
+            "fen\r\n\r\n")
+      << "once per id, OEM";
+  AKN_ERRORS->zap();
+  AKN_ERRORS->s("E77", "09:00:00");  // E7 is the beginning of a recorded id
+  MELDUNGSTEXT.clear();
+  ASSERT_TRUE(testing::WriteBytes(frei_, "inhalt"));
+  service_.QueueAnswer("key20", "ok=false&agent=1&serial=4711&errors=E7%3Dx");
+  Send(frei_);
+  EXPECT_EQ(MELDUNGSTEXT, "");
+}
+
+}  // namespace
+}  // namespace kovalo
