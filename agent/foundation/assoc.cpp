@@ -174,8 +174,9 @@ Value Assoc::atw(std::string_view such, Value def) const {
 }
 
 AssocRef Assoc::clone() const {
-  // Copied entry by entry rather than through s(): with prefix matching, s()
-  // would fold an entry into an earlier one whose name begins with it.
+  // The lists are copied as they stand: re-adding every entry through s()
+  // gives the same result (no stored name begins with a later one), only
+  // with a scan per entry.
   Lock lock(mutex_);
   AssocRef copy = New();
   copy->namen_ = namen_;
