@@ -45,9 +45,18 @@ class SignalPipe {
   int write_fd_ = -1;
 };
 
+// The platform's own quit (end of session and the like) would try to close
+// every window first; the program decides that itself, so the request is
+// handed on instead.
+class QuitEventFilter : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 struct QuitSources {
   SignalPipe pipe;
   std::unique_ptr<QSocketNotifier> notifier;
+  QuitEventFilter quit_filter;
   std::vector<std::weak_ptr<Dialog::Impl>> dialogs;  // in creation order
   bool quitting_ourselves = false;
 };
@@ -74,6 +83,13 @@ void InstallSignal(int sig) {
   ::sigaction(sig, &action, nullptr);
 }
 
+bool QuitEventFilter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Quit || watched != QCoreApplication::instance()) return false;
+  if (Sources().quitting_ourselves) return false;
+  RequestQuit();
+  return true;
+}
+
 }  // namespace
 
 void InstallQuitSources() {
@@ -91,10 +107,12 @@ void InstallQuitSources() {
   }
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   if (app == nullptr) return;
+  app->installEventFilter(&s.quit_filter);
   QObject::connect(app, &QGuiApplication::commitDataRequest,
                    [](QSessionManager&) { RequestQuit(); });
   QObject::connect(app, &QCoreApplication::aboutToQuit, [] {
     if (!Sources().quitting_ourselves) RequestQuit();
+    Sources().quitting_ourselves = false;
   });
 }
 
@@ -114,8 +132,9 @@ void RequestQuit() {
     cb();
     return;
   }
+  // exit() rather than quit(): quit() first asks every window to close.
   s.quitting_ourselves = true;
-  QCoreApplication::quit();
+  QCoreApplication::exit(0);
 }
 
 }  // namespace platform::gui::qt
