@@ -1,6 +1,7 @@
 #include "inquiry/inquiry.h"
 
 #include <optional>
+#include <utility>
 
 #include "platform/service_address.h"
 #include "platform/transfer.h"
