@@ -25,11 +25,6 @@ Arguments& TheArguments() {
   return args;
 }
 
-std::unique_ptr<QApplication>& TheApplication() {
-  static std::unique_ptr<QApplication> app;
-  return app;
-}
-
 }  // namespace
 
 void Initialize(int& argc, char** argv) {
@@ -41,7 +36,11 @@ void Initialize(int& argc, char** argv) {
   args.argv.push_back(nullptr);
   args.argc = static_cast<int>(args.storage.size());
 
-  TheApplication() = std::make_unique<QApplication>(args.argc, args.argv.data());
+  // Kept to the very end of the process on purpose: deleting it from a
+  // static destructor would run after Qt's own globals are gone.
+  static QApplication* const app =
+      std::make_unique<QApplication>(args.argc, args.argv.data()).release();
+  (void)app;
   QApplication::setQuitOnLastWindowClosed(false);
   qt::RecordDesktop();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -47,10 +47,15 @@ void CreateWindow(const std::shared_ptr<Dialog::Impl>& impl,
 }  // namespace
 
 Dialog::Impl::~Impl() {
-  // Only reached on the GUI thread or after the toolkit is gone: the last
-  // reference is held by the queued destroy operation.
-  if (window && QCoreApplication::instance() != nullptr) DestroyWindow();
-  if (window && QCoreApplication::instance() == nullptr) (void)window.release();
+  // Reached on the GUI thread (the last reference is held by the queued
+  // destroy operation) or at the end of the process, when the window is
+  // left to go with it.
+  if (!window) return;
+  if (qt::Exiting() || QCoreApplication::instance() == nullptr) {
+    (void)window.release();
+    return;
+  }
+  DestroyWindow();
 }
 
 void Dialog::Impl::DestroyWindow() {
@@ -66,7 +71,7 @@ void Dialog::Impl::DestroyWindow() {
 Dialog::Dialog(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Dialog::~Dialog() {
-  if (!impl_->exists.load()) return;
+  if (qt::Exiting() || !impl_->exists.load()) return;
   impl_->exists.store(false);
   impl_->visible.store(false);
   qt::Post([impl = impl_] { impl->DestroyWindow(); });

@@ -35,6 +35,9 @@ void Post(std::function<void()> op);
 void Drain();
 // Called by Initialize once the application object exists.
 void StartQueue();
+// True once the process has begun to exit: Qt's own globals may already be
+// gone, so windows are left to the end of the process instead of torn down.
+bool Exiting();
 
 // --- text, colours, fonts ----------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -20,6 +21,8 @@ struct Queue {
   std::atomic<bool> started{false};
   std::atomic<std::thread::id> gui_thread{};
 };
+
+constinit std::atomic<bool> g_exiting{false};
 
 Queue& TheQueue() {
   static Queue queue;
@@ -41,14 +44,25 @@ bool OnGuiThread() {
   return q.started.load() && q.gui_thread.load() == std::this_thread::get_id();
 }
 
+bool Exiting() {
+  return g_exiting.load();
+}
+
 void StartQueue() {
   Queue& q = TheQueue();
+  // Registered after the queue exists, so it runs before the queue goes.
+  static const bool registered = [] {
+    std::atexit([] { g_exiting.store(true); });
+    return true;
+  }();
+  (void)registered;
   q.gui_thread.store(std::this_thread::get_id());
   q.started.store(true);
   Drain();
 }
 
 void Post(std::function<void()> op) {
+  if (Exiting()) return;
   Queue& q = TheQueue();
   bool wake = false;
   {

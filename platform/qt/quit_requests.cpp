@@ -53,10 +53,9 @@ class QuitEventFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
+// The Qt objects here belong to the application object (see Initialize).
 struct QuitSources {
   SignalPipe pipe;
-  std::unique_ptr<QSocketNotifier> notifier;
-  QuitEventFilter quit_filter;
   std::vector<std::weak_ptr<Dialog::Impl>> dialogs;  // in creation order
   bool quitting_ourselves = false;
 };
@@ -83,6 +82,13 @@ void InstallSignal(int sig) {
   ::sigaction(sig, &action, nullptr);
 }
 
+// The application object takes `object` over.
+template <class O>
+O* AdoptObject(std::unique_ptr<O> object) {
+  object->setParent(QCoreApplication::instance());
+  return object.release();
+}
+
 bool QuitEventFilter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::Quit || watched != QCoreApplication::instance()) return false;
   if (Sources().quitting_ourselves) return false;
@@ -96,8 +102,9 @@ void InstallQuitSources() {
   QuitSources& s = Sources();
   if (s.pipe.read_fd() >= 0) {
     g_signal_write_fd = s.pipe.write_fd();
-    s.notifier = std::make_unique<QSocketNotifier>(s.pipe.read_fd(), QSocketNotifier::Read);
-    QObject::connect(s.notifier.get(), &QSocketNotifier::activated, [] {
+    QSocketNotifier* notifier =
+        AdoptObject(std::make_unique<QSocketNotifier>(s.pipe.read_fd(), QSocketNotifier::Read));
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
       char buffer[64];
       [[maybe_unused]] const ssize_t n = ::read(Sources().pipe.read_fd(), buffer, sizeof buffer);
       RequestQuit();
@@ -107,7 +114,7 @@ void InstallQuitSources() {
   }
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   if (app == nullptr) return;
-  app->installEventFilter(&s.quit_filter);
+  app->installEventFilter(AdoptObject(std::make_unique<QuitEventFilter>()));
   QObject::connect(app, &QGuiApplication::commitDataRequest,
                    [](QSessionManager&) { RequestQuit(); });
   QObject::connect(app, &QCoreApplication::aboutToQuit, [] {
