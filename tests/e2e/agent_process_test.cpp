@@ -1,0 +1,127 @@
+// The real agent program: first start, single instance, orderly end.
+#include <sys/stat.h>
+
+#include <unistd.h>
+#include <algorithm>
+
+#include "platform/instance_lock.h"
+#include "tests/e2e/agent_fixture.h"
+
+namespace kovalo {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST_F(AgentTest, FirstStartCreatesTheDataFolderAndAsksForTheKey) {
+  testing::ChildProcess agent;
+  ASSERT_TRUE(StartAgent(agent));
+
+  ASSERT_TRUE(Eventually(
+      [&] {
+        return !OnDisplay("xdotool search --name '^kovalo_agent$'").empty() ||
+               Exists(data_ + "kovalo.blk");
+      },
+      20s));
+  ASSERT_TRUE(Eventually([&] { return Exists(data_ + "kovalo.blk"); }, 20s));
+  EXPECT_EQ(testing::ReadBytes(data_ + "config.ini"),
+            "key = \r\nuploadfile = " + data_ + "upload/frei.txt\r\nuploadobjfile = " + data_ +
+                "upload/objekt.txt\r\ndownloads = " + data_ + "download/\r\nagent = 1\r\n");
+  struct stat st {};
+  EXPECT_EQ(stat((data_ + "download").c_str(), &st), 0);
+  EXPECT_EQ(stat((data_ + "upload").c_str(), &st), 0);
+
+  // The key prompt is up; the square shows the missing key in pink.
+  EXPECT_TRUE(Eventually([&] { return SquareColour() == "FF00FF"; }, 10s)) << SquareColour();
+
+  agent.Kill(SIGTERM);
+  EXPECT_EQ(agent.Wait(10s), 0);
+  EXPECT_FALSE(Exists(data_ + "kovalo.blk"));
+}
+
+TEST_F(AgentTest, SecondStartShowsItsMessageAndLeavesTheFirstAlone) {
+  Configure();
+  testing::ChildProcess first;
+  ASSERT_TRUE(StartAgent(first, "first"));
+  ASSERT_TRUE(Eventually([&] { return Exists(data_ + "kovalo.blk"); }, 20s));
+
+  testing::ChildProcess second;
+  ASSERT_TRUE(StartAgent(second, "second"));
+  std::string box;
+  ASSERT_TRUE(Eventually(
+      [&] {
+        box = OnDisplay("xdotool search --name 'Der Kovalo Agent laeuft bereits!'");
+        return !box.empty();
+      },
+      20s));
+  OnDisplay("xdotool key --window " + box.substr(0, box.find('\n')) + " Return");
+  const std::optional<int> status = second.Wait(10s);
+  ASSERT_TRUE(status.has_value()) << "the second agent ends once the message is closed";
+  EXPECT_NE(*status, 0);
+
+  EXPECT_TRUE(first.Running());
+  EXPECT_TRUE(Exists(data_ + "kovalo.blk"));
+  EXPECT_EQ(platform::InstanceLock::Acquire(data_ + "kovalo.blk"), nullptr)
+      << "the first agent still holds its lock";
+
+  first.Kill(SIGTERM);
+  EXPECT_EQ(first.Wait(10s), 0);
+  EXPECT_FALSE(Exists(data_ + "kovalo.blk"));
+}
+
+TEST_F(AgentTest, LockLeftByAKilledAgentDoesNotBlock) {
+  Configure();
+  {
+    testing::ChildProcess crashed;
+    ASSERT_TRUE(StartAgent(crashed, "crashed"));
+    ASSERT_TRUE(Eventually([&] { return Exists(data_ + "kovalo.blk"); }, 20s));
+    crashed.Kill(SIGKILL);
+    crashed.Wait(10s);
+  }
+  ASSERT_TRUE(Exists(data_ + "kovalo.blk"));
+  testing::ChildProcess next;
+  ASSERT_TRUE(StartAgent(next, "next"));
+  EXPECT_FALSE(next.Wait(6s).has_value()) << "the next agent runs";
+  next.Kill(SIGTERM);
+  EXPECT_EQ(next.Wait(10s), 0);
+}
+
+TEST_F(AgentTest, SigtermEndsPromptlyEvenWhileATransferHangs) {
+  Configure();
+  testing::QueuedAnswerOptions hang;
+  hang.delay = 120s;
+  service_.QueueAnswer("key20", "agent=1&serial=4711", hang);
+
+  testing::ChildProcess agent;
+  ASSERT_TRUE(StartAgent(agent));
+  // The first tick comes after five seconds and then waits for the answer.
+  ASSERT_TRUE(Eventually([&] { return service_.Requests("key20").size() == 1; }, 20s));
+  EXPECT_EQ(SquareColour(), "000000") << "in flight";
+
+  const auto t0 = std::chrono::steady_clock::now();
+  agent.Kill(SIGTERM);
+  EXPECT_EQ(agent.Wait(10s), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 4s);
+  EXPECT_FALSE(Exists(data_ + "kovalo.blk"));
+}
+
+TEST_F(AgentTest, UnusableDataFolderEndsWithAMessageAndLosesNothing) {
+  // A file in the place of the data folder: the folder cannot be created.
+  ASSERT_TRUE(testing::WriteBytes(appdata_.File("kovalo_agent"), "kein Ordner"));
+  testing::ChildProcess agent;
+  ASSERT_TRUE(StartAgent(agent));
+  // The square and the message box.
+  std::string windows;
+  ASSERT_TRUE(Eventually(
+      [&] {
+        windows = OnDisplay("xdotool search --onlyvisible --class kovalo_agent");
+        return std::count(windows.begin(), windows.end(), '\n') >= 1;
+      },
+      20s));
+  EXPECT_FALSE(agent.Wait(1s).has_value()) << "the message waits for the user";
+  OnDisplay("xdotool key --window " + windows.substr(windows.rfind('\n') + 1) + " Return");
+  EXPECT_EQ(agent.Wait(10s), 0) << "an orderly end after the message";
+  EXPECT_EQ(testing::ReadBytes(appdata_.File("kovalo_agent")), "kein Ordner");
+}
+
+}  // namespace
+}  // namespace kovalo
