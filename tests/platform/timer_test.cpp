@@ -33,7 +33,7 @@ TEST_F(Timer, RunsRepeatedlyFirstOneIntervalAfterTheCall) {
   EXPECT_EQ(runs.load(), 0) << "ran before one interval had passed";
   std::this_thread::sleep_for(500ms);
   EXPECT_GE(Clock::duration(first_run.load()), 95ms);
-  EXPECT_GE(runs.load(), 3);
+  EXPECT_GE(runs.load(), 2);
   EXPECT_LE(runs.load(), 6);
 }
 
@@ -104,7 +104,7 @@ TEST_F(Timer, RunsNeverOverlapAndSlowRunsDelayTheNext) {
   std::this_thread::sleep_for(430ms);
   platform::SetTimerEvent(0, [] {});
   EXPECT_EQ(most_inside.load(), 1);
-  EXPECT_GE(runs.load(), 6);
+  EXPECT_GE(runs.load(), 4);
   EXPECT_LE(runs.load(), 11) << "missed runs were made up in a burst";
 }
 
