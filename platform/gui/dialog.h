@@ -24,6 +24,8 @@ struct DialogSettings {
 class Dialog {
  public:
   // Creates the window (not yet visible). `owner` may be null. Any thread.
+  // The window lives until Destroy, or until the last reference to the
+  // dialog goes; its controls live as long as the window.
   static std::shared_ptr<Dialog> Create(const Dialog* owner, Point pos, Size size,
                                         const DialogSettings& settings);
   ~Dialog();
