@@ -59,6 +59,12 @@ TEST_F(ConfigFileTest, FirstStartCreatesFoldersAndTheExactDefaultFile) {
   EXPECT_EQ(conf->r("agent"), Value("1"));
 }
 
+TEST_F(ConfigFileTest, MissingFoldersAboveTheDataFolderAreMade) {
+  FILEPATH = tmp_.Path() + "/home/.local/share/kovalo_agent/";
+  AssocRef conf = READ_CONFIG(nullptr);
+  EXPECT_EQ(ReadBytes(Ini()), DefaultConfigText(FILEPATH));
+}
+
 TEST_F(ConfigFileTest, BlankFileIsTreatedAsMissing) {
   WriteIni("   ");
   AssocRef conf = READ_CONFIG(nullptr);
