@@ -18,7 +18,6 @@ namespace kovalo {
 
 namespace {
 constexpr int kTimerInterval = 500;  // hundredths of a second
-constexpr int kColourNoKey = 3;
 }  // namespace
 
 bool IsTestMode(const std::optional<std::string>& pa) {
@@ -58,7 +57,7 @@ void Main(std::optional<std::string> pa) {
 
   const std::string serial = SerialOf(aConf->r("key", "").Text());
   if (serial.empty()) {
-    drawingArea.setColorBG(kColourNoKey);
+    drawingArea.ShowKeyMissing();
     platform::gui::MessageBox("Bitte Kundenschluessel eingeben");
     Konfigfenster(oDlg.get());
   }

@@ -2,6 +2,7 @@
 
 #include "agent/core/app.h"
 #include "agent/ui/config_window.h"
+#include "platform/clock.h"
 #include "platform/gui/application.h"
 #include "platform/gui/dialog.h"
 
@@ -12,8 +13,39 @@ constexpr double kSquare = 12;
 constexpr int kColourAfterStart = 5;
 }  // namespace
 
+std::string StatusToolTip(int colour, const std::string& last_exchange) {
+  std::string state;
+  switch (colour) {
+    case 5:
+      state = "Verbindung in Ordnung";
+      break;
+    case 3:
+      state = "Fehler beim Austausch";
+      break;
+    case 4:
+      state = "Keine Antwort vom Dienst";
+      break;
+    case 7:
+      state = "Anfrage l\xE4uft";
+      break;
+    default:
+      state = "Status " + std::to_string(colour);
+      break;
+  }
+  return "Kovalo Agent: " + state + "\nLetzter Austausch: " +
+         (last_exchange.empty() ? std::string("noch keiner") : last_exchange);
+}
+
 void MainDrawingArea::setColorBG(int colour) {
+  // Every colour but "in flight" ends an exchange.
+  if (colour != 7) last_exchange_ = platform::TimeText(platform::LocalNow());
   dialog_->SetBackground(colour);
+  dialog_->SetToolTip(StatusToolTip(colour, last_exchange_));
+}
+
+void MainDrawingArea::ShowKeyMissing() {
+  dialog_->SetBackground(3);
+  dialog_->SetToolTip("Kovalo Agent: Kein Kundenschl\xFCssel eingegeben");
 }
 
 std::shared_ptr<platform::gui::Dialog> CreateMainWindow() {
@@ -33,6 +65,7 @@ std::shared_ptr<platform::gui::Dialog> CreateMainWindow() {
   Dialog* self = oDlg.get();
   oDlg->OnClose([self] { AppQuit(self); });
   oDlg->SetBackground(kColourAfterStart);
+  oDlg->SetToolTip(StatusToolTip(kColourAfterStart, ""));
   oDlg->OnMouseDown([self] { Konfigfenster(self); });
   oDlg->OnQuit([self] { AppQuit(self); });
   oDlg->Show();

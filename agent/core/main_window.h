@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "agent/exchange/drawing_area.h"
 
@@ -12,15 +13,24 @@ class Dialog;
 namespace kovalo {
 
 // The square's drawing area as the exchange sees it: colour changes are
-// queued for the GUI thread and never wait for it.
+// queued for the GUI thread and never wait for it. Colour alone is no status
+// for everybody: the square's tooltip says the same in words, with the time
+// of the last exchange.
 class MainDrawingArea : public DrawingArea {
  public:
   explicit MainDrawingArea(platform::gui::Dialog* dialog) : dialog_(dialog) {}
   void setColorBG(int colour) override;
+  // Pink for a missing customer key, which is no exchange state.
+  void ShowKeyMissing();
 
  private:
   platform::gui::Dialog* dialog_;
+  std::string last_exchange_;  // hh:mm:ss, timer thread only after start-up
 };
+
+// The tooltip text for a status colour and the time of the last exchange
+// (empty before the first).
+std::string StatusToolTip(int colour, const std::string& last_exchange);
 
 // Builds, creates and shows the square in the top right-hand corner.
 std::shared_ptr<platform::gui::Dialog> CreateMainWindow();

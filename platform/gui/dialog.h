@@ -10,14 +10,14 @@
 namespace platform::gui {
 
 struct DialogSettings {
-  bool task_list = true;      // listed in the task bar
+  bool task_list = true;  // listed in the task bar
   bool always_on_top = false;
   bool title_bar = true;
   bool min_button = true;
   bool max_button = true;
-  int border = 4;             // 4: fixed dialog border, not resizable
-  bool icon = false;          // the program icon
-  std::string title;          // ANSI
+  int border = 4;     // 4: fixed dialog border, not resizable
+  bool icon = false;  // the program icon
+  std::string title;  // ANSI
   bool move_with_owner = false;
 };
 
@@ -35,10 +35,11 @@ class Dialog {
   // Window operations: any thread, queued in order from other threads.
   void Show();
   void Hide();
-  void Destroy();                                 // controls go with it
-  void SetModal(bool modal);                      // application-modal
-  void SetBackground(int colour);                 // drawingArea:setColorBG
-  void SetFont(const std::string& compound_name); // drawingArea font, "8.Arial"
+  void Destroy();                                  // controls go with it
+  void SetModal(bool modal);                       // application-modal
+  void SetBackground(int colour);                  // drawingArea:setColorBG
+  void SetFont(const std::string& compound_name);  // drawingArea font, "8.Arial"
+  void SetToolTip(const std::string& ansi_text);   // shown while the pointer rests
 
   // The state as last asked for (Create/Show/Hide/Destroy). Any thread.
   bool Exists() const;

@@ -129,6 +129,12 @@ void Dialog::SetBackground(int colour) {
   });
 }
 
+void Dialog::SetToolTip(const std::string& ansi_text) {
+  qt::Post([impl = impl_, ansi_text] {
+    if (impl->window) impl->window->setToolTip(qt::ToQt(ansi_text, CodePage::Ansi));
+  });
+}
+
 void Dialog::SetFont(const std::string& compound_name) {
   qt::Post([impl = impl_, compound_name] {
     QFont font;

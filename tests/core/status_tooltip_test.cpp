@@ -1,0 +1,53 @@
+// The square says its state in words too, with the time of the last exchange.
+#include <gtest/gtest.h>
+
+#include "agent/core/main_window.h"
+#include "platform/clock.h"
+#include "platform/gui/application.h"
+#include "platform/gui/dialog.h"
+#include "platform/qt/qt_access.h"
+
+namespace kovalo {
+namespace {
+
+class StatusToolTipTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "status_tooltip_test";
+    static char* argv[] = {name, nullptr};
+    platform::gui::Initialize(argc, argv);
+  }
+  void TearDown() override { platform::SetClockForTesting({}); }
+
+  std::string ToolTip() {
+    platform::gui::FlushQueuedOperations();
+    return platform::gui::qt::WidgetOf(*dialog_)->toolTip().toStdString();
+  }
+
+  std::shared_ptr<platform::gui::Dialog> dialog_ = platform::gui::Dialog::Create(
+      nullptr, {0, 0}, {12, 12}, platform::gui::DialogSettings{});
+};
+
+TEST_F(StatusToolTipTest, NamesTheStateAndKeepsTheTimeOfTheLastExchange) {
+  MainDrawingArea area(dialog_.get());
+  platform::SetClockForTesting([] { return platform::LocalDateTime{2026, 12, 16, 9, 5, 7}; });
+  area.setColorBG(7);
+  EXPECT_EQ(ToolTip(), "Kovalo Agent: Anfrage läuft\nLetzter Austausch: noch keiner");
+  area.setColorBG(4);
+  EXPECT_EQ(ToolTip(), "Kovalo Agent: Keine Antwort vom Dienst\nLetzter Austausch: 09:05:07");
+
+  platform::SetClockForTesting([] { return platform::LocalDateTime{2026, 12, 16, 9, 6, 0}; });
+  area.setColorBG(7);
+  EXPECT_EQ(ToolTip(), "Kovalo Agent: Anfrage läuft\nLetzter Austausch: 09:05:07")
+      << "a request in flight is not yet an exchange";
+  area.setColorBG(5);
+  EXPECT_EQ(ToolTip(), "Kovalo Agent: Verbindung in Ordnung\nLetzter Austausch: 09:06:00");
+  area.setColorBG(3);
+  EXPECT_EQ(ToolTip(), "Kovalo Agent: Fehler beim Austausch\nLetzter Austausch: 09:06:00");
+  area.ShowKeyMissing();
+  EXPECT_EQ(ToolTip(), "Kovalo Agent: Kein Kundenschlüssel eingegeben");
+}
+
+}  // namespace
+}  // namespace kovalo
