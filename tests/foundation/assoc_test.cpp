@@ -76,7 +76,7 @@ TEST(AssocSet, ValuesKeepTheirKindAndListsAndContainersAreShared) {
   AssocRef inner = Assoc::New();
   a->s("l", list).s("o", inner).s("d", Date{2024, 2, 29}).s("j", true).s("n", 2.5);
   b->s("l", list);
-  list->push_back(Value(2));
+  list->emplace_back(2);
   inner->s("x", "1");
   EXPECT_EQ(b->r("l").AsList()->size(), 2u);
   EXPECT_EQ(a->r("l").AsList()->size(), 2u);
