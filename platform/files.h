@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -50,5 +51,10 @@ enum class FileAccess {
 // removed, an existing file is left untouched, and false is returned.
 bool ReplaceFile(const std::string& path, const std::string& content,
                  FileAccess access = FileAccess::Shared);
+
+// ReplaceFile for many files at once {path, content}, with one flush to disk
+// for all of them before any is renamed into place. Whether each worked.
+std::vector<bool> ReplaceFiles(const std::vector<std::pair<std::string, std::string>>& files,
+                               FileAccess access = FileAccess::Shared);
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "agent/core/state.h"
 #include "agent/exchange/answer.h"
@@ -90,12 +92,16 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
   // Every file of a real answer brings at least one entry; a count beyond
   // the answer's entries would only write placeholder files.
   const int count = static_cast<int>(std::min<double>(std::floor(files), oRX->len()));
+  std::vector<std::pair<std::string, std::string>> received;
   for (int i = 1; i <= count; ++i) {
     const std::string n = std::to_string(i);
     const std::string dateiname = AnswerField(*oRX, "file" + n, "file" + n);
-    const std::string inhalt = AnswerField(*oRX, "txt" + n, "txt" + n + " wurde nicht empfangen");
-    if (IsPlainFileName(dateiname)) MyWriteFile(downloads + dateiname, inhalt);
+    if (!IsPlainFileName(dateiname)) continue;
+    received.emplace_back(downloads + dateiname,
+                          AnswerField(*oRX, "txt" + n, "txt" + n + " wurde nicht empfangen"));
   }
+  // Written as a whole each, and flushed to disk together.
+  platform::ReplaceFiles(received);
 }
 
 }  // namespace kovalo

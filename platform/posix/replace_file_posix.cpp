@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <random>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/posix/system_path.h"
@@ -41,15 +45,23 @@ void SyncFolder(const std::string& folder) {
   if (dir.valid()) ::fsync(dir.get());
 }
 
-}  // namespace
+// A file written under its temporary name, not yet in place.
+struct Pending {
+  std::string temp;
+  std::string target;
+  std::string folder;
+};
 
-bool ReplaceFile(const std::string& path, const std::string& content, FileAccess access) {
+// Writes `content` under a hidden temporary name beside `path`; with `sync`
+// it is on disk when this returns.
+std::optional<Pending> WriteTemporary(const std::string& path, const std::string& content,
+                                      FileAccess access, bool sync) {
   auto sys = posix::SystemPath(path);
-  if (!sys) return false;
+  if (!sys) return std::nullopt;
   std::size_t slash = sys->rfind('/');
   std::string folder = slash == std::string::npos ? "." : sys->substr(0, slash == 0 ? 1 : slash);
   std::string name = slash == std::string::npos ? *sys : sys->substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return false;
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
   std::string prefix =
       (slash == std::string::npos ? std::string() : sys->substr(0, slash + 1)) + "." + name;
 
@@ -62,21 +74,56 @@ bool ReplaceFile(const std::string& path, const std::string& content, FileAccess
     temp = prefix + RandomSuffix();
     fd.reset(posix::RetryOnEintr(
         [&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode); }));
-    if (!fd.valid() && errno != EEXIST) return false;
+    if (!fd.valid() && errno != EEXIST) return std::nullopt;
   }
-  if (!fd.valid()) return false;
+  if (!fd.valid()) return std::nullopt;
 
   // A Private file must not keep wider bits from a default ACL or the like.
-  bool ok = WriteAll(fd.get(), content) && ::fsync(fd.get()) == 0 &&
+  bool ok = WriteAll(fd.get(), content) && (!sync || ::fsync(fd.get()) == 0) &&
             (access == FileAccess::Shared || ::fchmod(fd.get(), 0600) == 0);
   if (ok) ok = ::close(fd.release()) == 0;
-  if (ok) ok = ::rename(temp.c_str(), sys->c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
-    return false;
+    return std::nullopt;
   }
-  SyncFolder(folder);
+  return Pending{temp, *sys, folder};
+}
+
+bool Publish(const Pending& pending) {
+  if (::rename(pending.temp.c_str(), pending.target.c_str()) == 0) return true;
+  ::unlink(pending.temp.c_str());
+  return false;
+}
+
+}  // namespace
+
+bool ReplaceFile(const std::string& path, const std::string& content, FileAccess access) {
+  std::optional<Pending> pending = WriteTemporary(path, content, access, true);
+  if (!pending || !Publish(*pending)) return false;
+  SyncFolder(pending->folder);
   return true;
+}
+
+std::vector<bool> ReplaceFiles(const std::vector<std::pair<std::string, std::string>>& files,
+                               FileAccess access) {
+  std::vector<std::optional<Pending>> pending;
+  pending.reserve(files.size());
+  std::set<std::string> folders;
+  for (const auto& [path, content] : files) {
+    pending.push_back(WriteTemporary(path, content, access, false));
+    if (pending.back()) folders.insert(pending.back()->folder);
+  }
+  // One flush of each file system instead of one per file: thousands of
+  // small files in one answer would otherwise take seconds.
+  for (const std::string& folder : folders) {
+    posix::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) ::syncfs(dir.get());
+  }
+  std::vector<bool> done;
+  done.reserve(files.size());
+  for (const auto& p : pending) done.push_back(p && Publish(*p));
+  for (const std::string& folder : folders) SyncFolder(folder);
+  return done;
 }
 
 }  // namespace platform

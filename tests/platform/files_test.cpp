@@ -195,6 +195,22 @@ TEST(ReplaceFile, FailureLeavesTheTargetAndNoTemporaryFile) {
   EXPECT_EQ(Sorted(platform::ListFolder(dir.path())), std::vector<std::string>{"busy"});
 }
 
+TEST(ReplaceFile, ManyFilesAtOnceEachWholeAndFailuresAlone) {
+  TempDir dir;
+  fs::create_directory(dir / "busy");
+  RawWrite(dir / "busy/inside", "kept");
+  RawWrite(dir / "old", "alt");
+  const std::vector<bool> done = platform::ReplaceFiles(
+      {{dir / "a", "A"}, {dir / "busy", "lost"}, {dir / "old", "neu"}, {dir / "missing/x", "x"}});
+  EXPECT_EQ(done, (std::vector<bool>{true, false, true, false}));
+  EXPECT_EQ(RawRead(dir / "a"), "A");
+  EXPECT_EQ(RawRead(dir / "old"), "neu");
+  EXPECT_EQ(RawRead(dir / "busy/inside"), "kept");
+  EXPECT_EQ(Sorted(platform::ListFolder(dir.path())),
+            (std::vector<std::string>{"a", "busy", "old"}))
+      << "no temporary file is left behind";
+}
+
 TEST(ReplaceFile, FailedWriteLeavesTheOldContent) {
   TempDir dir;
   RawWrite(dir / "f", "old content");
