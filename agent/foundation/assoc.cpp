@@ -60,7 +60,8 @@ Assoc& Assoc::s(std::string_view varname, Value wert) {
 Value Assoc::r(std::string_view varname, Value wert) const {
   Lock lock(mutex_);
   const int k = Find(varname);
-  return k >= 0 ? werte_[k] : wert;
+  if (k >= 0) return werte_[k];
+  return wert;
 }
 
 Value Assoc::n(const Value& such, Value wert) const {

@@ -23,7 +23,11 @@ bool MyWriteFile(const std::string& cFile, const std::string& cWriteBuffer);
 // Blanks (spaces only) off both ends.
 std::string AllTrim(std::string_view text);
 
-// CharRem, CharOne, CharRepl of the platform's text functions.
+// CharRem, CharOne, CharRepl of the platform's text functions, byte-wise:
+// CharRem drops every byte listed in `chars`; CharOne reduces each run of one
+// repeated listed byte to a single one; CharRepl turns the n-th byte of
+// `search` into the n-th byte of `repl` (the last one when `repl` is shorter,
+// nothing when it is empty), each byte of `text` at most once.
 std::string CharRem(std::string_view chars, std::string_view text);
 std::string CharOne(std::string_view chars, std::string_view text);
 std::string CharRepl(std::string_view search, std::string_view text, std::string_view repl);
