@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/gui/application.h"
 #include "platform/gui/dialog.h"
+#include "tests/support/toolkit.h"
 #include "platform/qt/qt_access.h"
 
 namespace kovalo {
@@ -12,12 +13,7 @@ namespace {
 
 class StatusToolTipTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "status_tooltip_test";
-    static char* argv[] = {name, nullptr};
-    platform::gui::Initialize(argc, argv);
-  }
+  static void SetUpTestSuite() { testing::StartToolkit(); }
   void TearDown() override { platform::SetClockForTesting({}); }
 
   std::string ToolTip() {

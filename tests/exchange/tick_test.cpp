@@ -8,18 +8,14 @@
 #include "platform/clock.h"
 #include "platform/gui/application.h"
 #include "platform/gui/dialog.h"
+#include "tests/support/toolkit.h"
 
 namespace kovalo {
 namespace {
 
 class TickTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "tick_test";
-    static char* argv[] = {name, nullptr};
-    platform::gui::Initialize(argc, argv);
-  }
+  static void SetUpTestSuite() { testing::StartToolkit(); }
 
   void SetUp() override {
     ResetAgentState();

@@ -36,7 +36,7 @@ TEST(UiScene, Show) {
   const char* scene_folder = std::getenv(kSceneVariable);
   if (scene_folder == nullptr) GTEST_SKIP() << "runs only as the child of UiScreenshots";
   const std::string folder = scene_folder;
-  kovalo::testing::StartUiToolkit();
+  kovalo::testing::StartToolkit();
   kovalo::ResetAgentState();
   kovalo::FILEPATH = folder + "/";
   kovalo::aConf = kovalo::Assoc::New();

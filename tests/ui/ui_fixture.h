@@ -26,31 +26,9 @@
 #include "platform/gui/geometry.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/toolkit.h"
 
 namespace kovalo::testing {
-
-inline void StartUiToolkit() {
-  static const bool started = [] {
-    UsePrivateRuntimeDir();
-    static int argc = 1;
-    static char name[] = "ui_test";
-    static char* argv[] = {name, nullptr};
-    platform::gui::Initialize(argc, argv);
-    return true;
-  }();
-  (void)started;
-}
-
-// Processes events until `done` holds or `limit` passes; returns done().
-inline bool PumpUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 inline void SettleWindows() {
   platform::gui::FlushQueuedOperations();
@@ -123,7 +101,7 @@ inline void WhenReady(std::function<bool()> ready, std::function<void()> step,
 // '/', aConf an empty container.
 class UiTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { StartUiToolkit(); }
+  static void SetUpTestSuite() { StartToolkit(); }
   void SetUp() override {
     ResetAgentState();
     FILEPATH = data_.Path() + "/";
