@@ -38,15 +38,15 @@ class AgentTest : public ::testing::Test {
   }
 
   testing::ChildSpec AgentSpec(const std::string& log_name) const {
-    testing::ChildSpec spec;
-    spec.program = testing::AgentBinary();
-    spec.env = {{"DISPLAY", xvfb_.Display()},
+    testing::ChildSpec launch;
+    launch.program = testing::AgentBinary();
+    launch.env = {{"DISPLAY", xvfb_.Display()},
                 {"APPDATA", appdata_.Path()},
                 {"KOVALO_SERVICE_URL", service_.BaseUrl()}};
-    spec.unset_env = {"QT_QPA_PLATFORM"};
-    spec.stdout_path = appdata_.File(log_name + ".out");
-    spec.stderr_path = appdata_.File(log_name + ".err");
-    return spec;
+    launch.unset_env = {"QT_QPA_PLATFORM"};
+    launch.stdout_path = appdata_.File(log_name + ".out");
+    launch.stderr_path = appdata_.File(log_name + ".err");
+    return launch;
   }
   bool StartAgent(testing::ChildProcess& agent, const std::string& log_name = "agent") {
     return agent.Start(AgentSpec(log_name));

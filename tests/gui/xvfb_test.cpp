@@ -89,13 +89,13 @@ TEST(XvfbScreen, SquareAndDialogLandWhereAsked) {
   kovalo::testing::TempFolder folder;
   const std::string ready = folder.File("ready");
 
-  kovalo::testing::ChildSpec spec;
-  spec.program = "/proc/self/exe";
-  spec.args = {"--gtest_filter=XvfbScene.Show"};
-  spec.env = {{"DISPLAY", server.Display()}, {"QT_QPA_PLATFORM", "xcb"}, {kChildVariable, ready}};
-  spec.stderr_path = folder.File("child.err");
+  kovalo::testing::ChildSpec launch;
+  launch.program = "/proc/self/exe";
+  launch.args = {"--gtest_filter=XvfbScene.Show"};
+  launch.env = {{"DISPLAY", server.Display()}, {"QT_QPA_PLATFORM", "xcb"}, {kChildVariable, ready}};
+  launch.stderr_path = folder.File("child.err");
   kovalo::testing::ChildProcess child;
-  ASSERT_TRUE(child.Start(spec));
+  ASSERT_TRUE(child.Start(launch));
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (kovalo::testing::ReadBytes(ready).empty() && child.Running() &&
          std::chrono::steady_clock::now() < end) {

@@ -69,19 +69,19 @@ TEST(ChildProcessTest, ReportsExitCodesAndSignals) {
 TEST(ChildProcessTest, PassesArgumentsEnvironmentAndOutput) {
   TempFolder folder;
   ::setenv("KOVALO_LAUNCHER_CHECK_UNSET", "still here", 1);
-  ChildSpec spec;
-  spec.program = "sh";
-  spec.args = {"-c",
+  ChildSpec launch;
+  launch.program = "sh";
+  launch.args = {"-c",
                "printf '%s|' \"$1\" \"$KOVALO_X\" \"${KOVALO_LAUNCHER_CHECK_UNSET-gone}\" "
                "\"$XDG_RUNTIME_DIR\" \"$(pwd)\"; echo err >&2",
                "sh", "a b ä"};
-  spec.env = {{"KOVALO_X", "1=2"}};
-  spec.unset_env = {"KOVALO_LAUNCHER_CHECK_UNSET"};
-  spec.stdout_path = folder.File("out");
-  spec.stderr_path = folder.File("err");
-  spec.working_dir = folder.Path();
+  launch.env = {{"KOVALO_X", "1=2"}};
+  launch.unset_env = {"KOVALO_LAUNCHER_CHECK_UNSET"};
+  launch.stdout_path = folder.File("out");
+  launch.stderr_path = folder.File("err");
+  launch.working_dir = folder.Path();
   ChildProcess child;
-  ASSERT_TRUE(child.Start(spec));
+  ASSERT_TRUE(child.Start(launch));
   ASSERT_EQ(child.Wait(10s), 0);
   EXPECT_EQ(ReadBytes(folder.File("out")),
             "a b ä|1=2|gone|" + PrivateRuntimeDir() + "|" + folder.Path() + "|");
@@ -112,9 +112,9 @@ TEST(ChildProcessTest, EndsTheWholeProcessGroupAtDestruction) {
   pid_t grandchild = 0;
   {
     ChildProcess child;
-    ChildSpec spec = Command("sh", {"-c", "sleep 60 & echo $! > pid; wait"});
-    spec.working_dir = folder.Path();
-    ASSERT_TRUE(child.Start(spec));
+    ChildSpec launch = Command("sh", {"-c", "sleep 60 & echo $! > pid; wait"});
+    launch.working_dir = folder.Path();
+    ASSERT_TRUE(child.Start(launch));
     for (int i = 0; i < 500 && ReadBytes(folder.File("pid")).empty(); ++i) {
       std::this_thread::sleep_for(10ms);
     }

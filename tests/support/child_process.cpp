@@ -54,8 +54,8 @@ std::string NameOf(const std::string& entry) {
   return entry.substr(0, entry.find('='));
 }
 
-std::vector<std::string> ChildEnvironment(const ChildSpec& spec) {
-  std::vector<std::pair<std::string, std::string>> extra = spec.env;
+std::vector<std::string> ChildEnvironment(const ChildSpec& launch) {
+  std::vector<std::pair<std::string, std::string>> extra = launch.env;
   bool has_runtime = std::any_of(extra.begin(), extra.end(),
                                  [](const auto& kv) { return kv.first == "XDG_RUNTIME_DIR"; });
   if (!has_runtime && !PrivateRuntimeDir().empty()) {
@@ -64,7 +64,7 @@ std::vector<std::string> ChildEnvironment(const ChildSpec& spec) {
   auto replaced = [&](const std::string& name) {
     return std::any_of(extra.begin(), extra.end(),
                        [&](const auto& kv) { return kv.first == name; }) ||
-           std::find(spec.unset_env.begin(), spec.unset_env.end(), name) != spec.unset_env.end();
+           std::find(launch.unset_env.begin(), launch.unset_env.end(), name) != launch.unset_env.end();
   };
   std::vector<std::string> result;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
@@ -106,7 +106,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   return *this;
 }
 
-bool ChildProcess::Start(const ChildSpec& spec) {
+bool ChildProcess::Start(const ChildSpec& launch) {
   if (pid_ > 0 && Running()) return false;
   pid_ = -1;
   status_.reset();
@@ -114,16 +114,16 @@ bool ChildProcess::Start(const ChildSpec& spec) {
   SpawnActions actions;
   SpawnAttributes attributes;
   if (!actions.ok() || !attributes.ok()) return false;
-  const std::string out = spec.stdout_path.empty() ? "/dev/null" : spec.stdout_path;
-  const std::string err = spec.stderr_path.empty() ? "/dev/null" : spec.stderr_path;
+  const std::string out = launch.stdout_path.empty() ? "/dev/null" : launch.stdout_path;
+  const std::string err = launch.stderr_path.empty() ? "/dev/null" : launch.stderr_path;
   constexpr int kOutFlags = O_WRONLY | O_CREAT | O_APPEND;
   if (::posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0) != 0 ||
       ::posix_spawn_file_actions_addopen(actions.get(), 1, out.c_str(), kOutFlags, 0644) != 0 ||
       ::posix_spawn_file_actions_addopen(actions.get(), 2, err.c_str(), kOutFlags, 0644) != 0) {
     return false;
   }
-  if (!spec.working_dir.empty() &&
-      ::posix_spawn_file_actions_addchdir_np(actions.get(), spec.working_dir.c_str()) != 0) {
+  if (!launch.working_dir.empty() &&
+      ::posix_spawn_file_actions_addchdir_np(actions.get(), launch.working_dir.c_str()) != 0) {
     return false;
   }
   // A group of its own lets Kill() reach whatever the child starts, and keeps
@@ -143,14 +143,14 @@ bool ChildProcess::Start(const ChildSpec& spec) {
     return false;
   }
 
-  std::vector<std::string> argv_texts{spec.program};
-  argv_texts.insert(argv_texts.end(), spec.args.begin(), spec.args.end());
-  std::vector<std::string> env_texts = ChildEnvironment(spec);
+  std::vector<std::string> argv_texts{launch.program};
+  argv_texts.insert(argv_texts.end(), launch.args.begin(), launch.args.end());
+  std::vector<std::string> env_texts = ChildEnvironment(launch);
   std::vector<char*> argv = Pointers(argv_texts);
   std::vector<char*> envp = Pointers(env_texts);
 
   pid_t pid = -1;
-  int rc = ::posix_spawnp(&pid, spec.program.c_str(), actions.get(), attributes.get(), argv.data(),
+  int rc = ::posix_spawnp(&pid, launch.program.c_str(), actions.get(), attributes.get(), argv.data(),
                           envp.data());
   if (rc != 0) return false;
   pid_ = pid;

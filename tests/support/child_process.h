@@ -23,12 +23,12 @@ struct ChildSpec {
   std::string working_dir;             // empty: the test's own
 };
 
-// A spec with just a program and its arguments.
+// A launch with just a program and its arguments.
 inline ChildSpec Command(std::string program, std::vector<std::string> args) {
-  ChildSpec spec;
-  spec.program = std::move(program);
-  spec.args = std::move(args);
-  return spec;
+  ChildSpec launch;
+  launch.program = std::move(program);
+  launch.args = std::move(args);
+  return launch;
 }
 
 class ChildProcess {
@@ -41,9 +41,9 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   // Starts the child in a process group of its own, stdin from /dev/null.
-  // XDG_RUNTIME_DIR is set to PrivateRuntimeDir() unless `spec.env` names it.
+  // XDG_RUNTIME_DIR is set to PrivateRuntimeDir() unless `launch.env` names it.
   // False when the program could not be started (or one is still running).
-  bool Start(const ChildSpec& spec);
+  bool Start(const ChildSpec& launch);
 
   bool Running();
   pid_t Pid() const { return pid_; }

@@ -124,10 +124,10 @@ bool ReferenceService::Start() {
 
 bool ReferenceService::Launch() {
   const std::string scripts = ServiceScriptFolder();
-  ChildSpec spec;
-  spec.program = "php";
+  ChildSpec launch;
+  launch.program = "php";
   // Large uploads are three times their file size once encoded.
-  spec.args = {"-d",
+  launch.args = {"-d",
                "post_max_size=512M",
                "-d",
                "memory_limit=2G",
@@ -140,14 +140,14 @@ bool ReferenceService::Launch() {
                "-t",
                scripts,
                scripts + "/router.php"};
-  spec.env = {{"KOVALO_CHECK_SUFFIX", suffix_},
+  launch.env = {{"KOVALO_CHECK_SUFFIX", suffix_},
               {"KOVALO_SERVICE_STATE", state_.Path()},
               {"KOVALO_SERVICE_MODE", options_.mode == ServiceMode::Demo ? "demo" : "scripted"}};
   // One worker answers requests one after the other, in arrival order.
-  spec.unset_env = {"PHP_CLI_SERVER_WORKERS"};
-  spec.stdout_path = state_.File("server.log");
-  spec.stderr_path = state_.File("server.log");
-  if (!server_.Start(spec)) return false;
+  launch.unset_env = {"PHP_CLI_SERVER_WORKERS"};
+  launch.stdout_path = state_.File("server.log");
+  launch.stderr_path = state_.File("server.log");
+  if (!server_.Start(launch)) return false;
 
   const auto end = std::chrono::steady_clock::now() + kStartLimit;
   while (std::chrono::steady_clock::now() < end) {

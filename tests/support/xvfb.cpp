@@ -60,10 +60,10 @@ Xvfb::~Xvfb() {
 }
 
 bool Xvfb::Launch(int number) {
-  ChildSpec spec;
-  spec.program = "Xvfb";
-  spec.args = {":" + std::to_string(number), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
-  if (!server_.Start(spec)) return false;
+  ChildSpec launch;
+  launch.program = "Xvfb";
+  launch.args = {":" + std::to_string(number), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
+  if (!server_.Start(launch)) return false;
   const auto end = std::chrono::steady_clock::now() + kStartLimit;
   while (std::chrono::steady_clock::now() < end) {
     if (!server_.Running()) return false;  // somebody else got that number
@@ -89,10 +89,10 @@ bool Xvfb::Screenshot(const std::string& png_path) const {
   if (number_ < 0) return false;
   ::unlink(png_path.c_str());
   ChildProcess import;
-  ChildSpec spec;
-  spec.program = "/usr/bin/import";
-  spec.args = {"-display", Display(), "-window", "root", png_path};
-  if (!import.Start(spec)) return false;
+  ChildSpec launch;
+  launch.program = "/usr/bin/import";
+  launch.args = {"-display", Display(), "-window", "root", png_path};
+  if (!import.Start(launch)) return false;
   auto status = import.Wait(std::chrono::seconds(30));
   return status && *status == 0 && Exists(png_path);
 }

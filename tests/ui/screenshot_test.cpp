@@ -109,14 +109,14 @@ TEST(UiScreenshots, ConfigWindowBoxAndViewer) {
     std::filesystem::create_directories(shots);
   }
 
-  kovalo::testing::ChildSpec spec;
-  spec.program = "/proc/self/exe";
-  spec.args = {"--gtest_filter=UiScene.Show"};
-  spec.env = {
+  kovalo::testing::ChildSpec launch;
+  launch.program = "/proc/self/exe";
+  launch.args = {"--gtest_filter=UiScene.Show"};
+  launch.env = {
       {"DISPLAY", server.Display()}, {"QT_QPA_PLATFORM", "xcb"}, {kSceneVariable, folder.Path()}};
-  spec.stderr_path = folder.File("child.err");
+  launch.stderr_path = folder.File("child.err");
   kovalo::testing::ChildProcess child;
-  ASSERT_TRUE(child.Start(spec));
+  ASSERT_TRUE(child.Start(launch));
 
   const char* names[kScenes] = {"config-window.png", "notification-box.png", "log-viewer.png"};
   QImage images[kScenes];
