@@ -1,6 +1,7 @@
 #include "agent/core/main_window.h"
 
 #include "agent/core/app.h"
+#include "agent/exchange/status_colour.h"
 #include "agent/ui/config_window.h"
 #include "platform/clock.h"
 #include "platform/gui/application.h"
@@ -10,22 +11,22 @@ namespace kovalo {
 
 namespace {
 constexpr double kSquare = 12;
-constexpr int kColourAfterStart = 5;
+constexpr int kColourAfterStart = kColourHealthy;
 }  // namespace
 
 std::string StatusToolTip(int colour, const std::string& last_exchange) {
   std::string state;
   switch (colour) {
-    case 5:
+    case kColourHealthy:
       state = "Verbindung in Ordnung";
       break;
-    case 3:
+    case kColourError:
       state = "Fehler beim Austausch";
       break;
-    case 4:
+    case kColourNoAnswer:
       state = "Keine Antwort vom Dienst";
       break;
-    case 7:
+    case kColourInFlight:
       state = "Anfrage l\xE4uft";
       break;
     default:
@@ -38,13 +39,13 @@ std::string StatusToolTip(int colour, const std::string& last_exchange) {
 
 void MainDrawingArea::setColorBG(int colour) {
   // Every colour but "in flight" ends an exchange.
-  if (colour != 7) last_exchange_ = platform::TimeText(platform::LocalNow());
+  if (colour != kColourInFlight) last_exchange_ = platform::TimeText(platform::LocalNow());
   dialog_->SetBackground(colour);
   dialog_->SetToolTip(StatusToolTip(colour, last_exchange_));
 }
 
 void MainDrawingArea::ShowKeyMissing() {
-  dialog_->SetBackground(3);
+  dialog_->SetBackground(kColourError);
   dialog_->SetToolTip("Kovalo Agent: Kein Kundenschl\xFCssel eingegeben");
 }
 

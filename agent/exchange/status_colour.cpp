@@ -4,18 +4,11 @@
 
 namespace kovalo {
 
-namespace {
-constexpr int kInFlight = 7;
-constexpr int kNoAnswer = 4;
-constexpr int kHealthy = 5;
-constexpr int kError = 3;
-}  // namespace
-
 int StatusColour(bool akt) {
-  if (akt) return kInFlight;
-  if (!SERVER_OK) return kNoAnswer;
-  if (DOWNLOAD_OK && UPLOAD_OK) return kHealthy;
-  return kError;
+  if (akt) return kColourInFlight;
+  if (!SERVER_OK) return kColourNoAnswer;
+  if (DOWNLOAD_OK && UPLOAD_OK) return kColourHealthy;
+  return kColourError;
 }
 
 void FARBE_AKTIV(bool akt, DrawingArea* drawingArea) {

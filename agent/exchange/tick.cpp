@@ -6,6 +6,7 @@
 #include "agent/core/state.h"
 #include "agent/exchange/download.h"
 #include "agent/exchange/envelope.h"
+#include "agent/exchange/status_colour.h"
 #include "agent/exchange/upload.h"
 #include "agent/ui/qqbox.h"
 
@@ -15,8 +16,6 @@ namespace {
 
 constexpr int kRetryPause = 24;              // ticks skipped after a failed attempt
 constexpr std::int64_t kDisplaySeconds = 4;  // a box stays longer than this
-constexpr int kColourHealthy = 5;
-constexpr int kColourError = 3;
 
 std::mutex& CyclesMutex() {
   static std::mutex m;
