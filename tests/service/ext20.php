@@ -3,14 +3,6 @@
 // plain text, not form-encoded.
 require __DIR__ . '/service_lib.php';
 
-const ANSWER_TYPE = 'text/plain; charset=windows-1252';
-
-function posted(string $name): string
-{
-    $value = $_POST[$name] ?? '';
-    return is_string($value) ? $value : '';
-}
-
 $raw = file_get_contents('php://input');
 record_request('ext20', $raw === false ? '' : $raw, $_POST);
 

@@ -2,14 +2,6 @@
 // Exchange endpoint: download ("agdn") and upload ("agup", "agobj") requests.
 require __DIR__ . '/service_lib.php';
 
-const ANSWER_TYPE = 'text/plain; charset=windows-1252';
-
-function posted(string $name): string
-{
-    $value = $_POST[$name] ?? '';
-    return is_string($value) ? $value : '';
-}
-
 // A small booking file, as the real service would hand one out.
 function demo_booking(int $n): array
 {

@@ -5,6 +5,15 @@
 
 const UE = "\xFC";  // u umlaut in Windows-1252
 
+const ANSWER_TYPE = 'text/plain; charset=windows-1252';
+
+// A posted form field as text; a missing or nested field reads as "".
+function posted(string $name): string
+{
+    $value = $_POST[$name] ?? '';
+    return is_string($value) ? $value : '';
+}
+
 function service_mode(): string
 {
     $mode = getenv('KOVALO_SERVICE_MODE');
