@@ -14,7 +14,7 @@
 
 namespace {
 
-using kovalo::testing::GuiTest;
+using kovalo::testing::DialogTest;
 using platform::CodePage;
 using platform::gui::CheckBox;
 using platform::gui::CheckBoxSettings;
@@ -28,18 +28,7 @@ using platform::gui::Sle;
 using platform::gui::SleSettings;
 using platform::gui::qt::WidgetOf;
 
-class Controls : public GuiTest {
- protected:
-  void SetUp() override {
-    dlg_ = Dialog::Create(nullptr, {20, 20}, {496, 278}, DialogSettings{});
-    dlg_->Show();
-  }
-  void TearDown() override {
-    dlg_->Destroy();
-    GuiTest::TearDown();
-  }
-  std::shared_ptr<Dialog> dlg_;
-};
+class Controls : public DialogTest {};
 
 TEST_F(Controls, SleKeepsAnsiTextWhole) {
   auto sle = Sle::Create(*dlg_, {124, 225}, {336, 20}, SleSettings{});

@@ -20,6 +20,7 @@ namespace {
 
 using kovalo::testing::GuiTest;
 using kovalo::testing::PumpUntil;
+using kovalo::testing::RunUntilExited;
 using platform::gui::Dialog;
 using platform::gui::DialogSettings;
 using platform::gui::ModalLoop;
@@ -102,17 +103,8 @@ TEST_F(Events, ModalLoopRunsUntilExit) {
   QTimer::singleShot(10, [target] {
     if (target) qobject_cast<QAbstractButton*>(target.data())->click();
   });
-  QTimer guard;
-  guard.setSingleShot(true);
-  bool timed_out = false;
-  QObject::connect(&guard, &QTimer::timeout, [&] {
-    timed_out = true;
-    loop.Exit();
-  });
-  guard.start(5000);
-  loop.Run();
+  EXPECT_TRUE(RunUntilExited(loop));
   EXPECT_TRUE(exited);
-  EXPECT_FALSE(timed_out);
   dlg->Destroy();
 }
 
@@ -148,16 +140,7 @@ TEST_F(Events, ModalLoopCarriesOutOperationsFromOtherThreads) {
     }
   });
   poll.start(5);
-  QTimer guard;
-  guard.setSingleShot(true);
-  bool timed_out = false;
-  QObject::connect(&guard, &QTimer::timeout, [&] {
-    timed_out = true;
-    loop.Exit();
-  });
-  guard.start(5000);
-  loop.Run();
-  EXPECT_FALSE(timed_out);
+  EXPECT_TRUE(RunUntilExited(loop));
   dlg->Destroy();
 }
 

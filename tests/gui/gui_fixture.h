@@ -5,12 +5,15 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include "platform/gui/application.h"
+#include "platform/gui/dialog.h"
 #include "platform/qt/qt_access.h"
 #include "tests/support/child_process.h"
 #include "tests/support/toolkit.h"
@@ -30,5 +33,35 @@ class GuiTest : public ::testing::Test {
     RunDeferredDeletes();
   }
 };
+
+// A shown dialog for each test, destroyed afterwards.
+class DialogTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    dlg_ = platform::gui::Dialog::Create(nullptr, {20, 20}, {496, 278},
+                                         platform::gui::DialogSettings{});
+    dlg_->Show();
+  }
+  void TearDown() override {
+    dlg_->Destroy();
+    GuiTest::TearDown();
+  }
+  std::shared_ptr<platform::gui::Dialog> dlg_;
+};
+
+// Runs a nested loop that something else is expected to end; gives up after
+// five seconds. True when it ended in time.
+inline bool RunUntilExited(platform::gui::ModalLoop& loop) {
+  QTimer guard;
+  guard.setSingleShot(true);
+  bool timed_out = false;
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    timed_out = true;
+    loop.Exit();
+  });
+  guard.start(5000);
+  loop.Run();
+  return !timed_out;
+}
 
 }  // namespace kovalo::testing

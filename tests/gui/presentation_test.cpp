@@ -16,7 +16,7 @@
 
 namespace {
 
-using kovalo::testing::GuiTest;
+using kovalo::testing::DialogTest;
 using platform::CodePage;
 using platform::gui::Dialog;
 using platform::gui::DialogSettings;
@@ -24,18 +24,9 @@ using platform::gui::qt::WidgetOf;
 namespace colour = platform::gui::colour;
 namespace align = platform::gui::align;
 
-class Presentation : public GuiTest {
+class Presentation : public DialogTest {
  protected:
-  void SetUp() override {
-    dlg_ = Dialog::Create(nullptr, {20, 20}, {496, 278}, DialogSettings{});
-    dlg_->Show();
-  }
-  void TearDown() override {
-    dlg_->Destroy();
-    GuiTest::TearDown();
-  }
   QColor Background() { return WidgetOf(*dlg_)->palette().color(QPalette::Window); }
-  std::shared_ptr<Dialog> dlg_;
 };
 
 double Distance(const QColor& a, const QColor& b) {
