@@ -45,7 +45,11 @@ std::string DefaultConfigText(const std::string& filepath) {
 
 AssocRef READ_CONFIG(platform::gui::Dialog* oDlg) {
   AssocRef conf = Assoc::New();
-  std::string config = MyReadFile(ConfigPath());
+  // MyReadFile, but telling a missing or blank file from one that cannot be
+  // read: only the first two are replaced by the defaults.
+  std::string raw;
+  const bool readable = platform::ReadWholeFile(ConfigPath(), raw);
+  std::string config = AllTrim(raw);
   if (config.empty()) {
     if (!CreateDataFolder(FILEPATH)) {
       platform::gui::MessageBox("Dieser Ordner konnte nicht angelegt werden: " + FILEPATH);
@@ -54,11 +58,7 @@ AssocRef READ_CONFIG(platform::gui::Dialog* oDlg) {
     platform::CreateFolder(FILEPATH + "download/");
     platform::CreateFolder(FILEPATH + "upload/");
     config = DefaultConfigText(FILEPATH);
-    // A config.ini that exists but cannot be read is left as it is: only a
-    // missing or blank file is replaced by the defaults.
-    std::string existing;
-    if (!platform::FileExists(ConfigPath()) ||
-        (platform::ReadWholeFile(ConfigPath(), existing) && AllTrim(existing).empty())) {
+    if (readable || !platform::FileExists(ConfigPath())) {
       WriteConfig(config);
     }
   }
