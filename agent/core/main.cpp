@@ -3,10 +3,15 @@
 #include <string>
 
 #include "agent/core/app.h"
+#include "agent/core/command_line.h"
 #include "platform/codepage.h"
 #include "platform/gui/application.h"
 
 int main(int argc, char** argv) {
+  // Options need no display: they work from a terminal or an installer.
+  if (argc > 1) {
+    if (std::optional<int> status = kovalo::RunCommandLineAction(argv[1])) return *status;
+  }
   platform::gui::Initialize(argc, argv);
   std::optional<std::string> pa;
   if (argc > 1) pa = platform::FromSystem(argv[1]);

@@ -1,40 +1,13 @@
 #include "platform/environment.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <vector>
 
 #include "platform/codepage.h"
+#include "platform/posix/user_folders.h"
 
 extern char** environ;
 
 namespace platform {
-namespace {
-
-std::optional<std::string> NonEmptyEnv(const char* name) {
-  auto value = SystemEnv(name);
-  if (!value || value->empty()) return std::nullopt;
-  return value;
-}
-
-std::optional<std::string> HomeFolder() {
-  if (auto home = NonEmptyEnv("HOME")) return home;
-  std::vector<char> buffer(16384);
-  passwd entry{}, *found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-      found->pw_dir && *found->pw_dir)
-    return std::string(found->pw_dir);
-  return std::nullopt;
-}
-
-std::string WithoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path == "/" ? std::string() : path;
-}
-
-}  // namespace
 
 std::string EnvParam() {
   std::string all;
@@ -52,17 +25,10 @@ std::optional<std::string> SystemEnv(const char* name) {
 }
 
 std::optional<std::string> DataFolder() {
-  std::optional<std::string> base;
-  if (auto appdata = NonEmptyEnv("APPDATA")) {
-    base = *appdata;
-  } else if (auto xdg = NonEmptyEnv("XDG_DATA_HOME"); xdg && xdg->front() == '/') {
-    // Relative values are to be ignored, as the desktop's own rules say.
-    base = *xdg;
-  } else if (auto home = HomeFolder()) {
-    base = WithoutTrailingSlashes(*home) + "/.local/share";
-  }
+  std::optional<std::string> base = posix::NonEmptyEnv("APPDATA");
+  if (!base) base = posix::BaseFolder("XDG_DATA_HOME", ".local/share");
   if (!base) return std::nullopt;
-  return FromSystem(WithoutTrailingSlashes(*base)) + "/kovalo_agent/";
+  return FromSystem(posix::WithoutTrailingSlashes(*base)) + "/kovalo_agent/";
 }
 
 }  // namespace platform

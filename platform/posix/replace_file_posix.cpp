@@ -52,12 +52,12 @@ struct Pending {
   std::string folder;
 };
 
-// Writes `content` under a hidden temporary name beside `path`; with `sync`
-// it is on disk when this returns.
-std::optional<Pending> WriteTemporary(const std::string& path, const std::string& content,
-                                      FileAccess access, bool sync) {
-  auto sys = posix::SystemPath(path);
-  if (!sys) return std::nullopt;
+// Writes `content` under a hidden temporary name beside `path` (ANSI, or
+// the system's own bytes when already converted); with `sync` it is on disk
+// when this returns.
+std::optional<Pending> WriteTemporary(const std::optional<std::string>& sys,
+                                      const std::string& content, FileAccess access, bool sync) {
+  if (!sys || sys->empty()) return std::nullopt;
   std::size_t slash = sys->rfind('/');
   std::string folder = slash == std::string::npos ? "." : sys->substr(0, slash == 0 ? 1 : slash);
   std::string name = slash == std::string::npos ? *sys : sys->substr(slash + 1);
@@ -97,11 +97,22 @@ bool Publish(const Pending& pending) {
 
 }  // namespace
 
-bool ReplaceFile(const std::string& path, const std::string& content, FileAccess access) {
-  std::optional<Pending> pending = WriteTemporary(path, content, access, true);
+namespace posix {
+
+bool ReplaceSystemFile(const std::string& system_path, const std::string& content,
+                       FileAccess access) {
+  if (system_path.find('\0') != std::string::npos) return false;
+  std::optional<Pending> pending = WriteTemporary(system_path, content, access, true);
   if (!pending || !Publish(*pending)) return false;
   SyncFolder(pending->folder);
   return true;
+}
+
+}  // namespace posix
+
+bool ReplaceFile(const std::string& path, const std::string& content, FileAccess access) {
+  auto sys = posix::SystemPath(path);
+  return sys && posix::ReplaceSystemFile(*sys, content, access);
 }
 
 std::vector<bool> ReplaceFiles(const std::vector<std::pair<std::string, std::string>>& files,
@@ -110,7 +121,7 @@ std::vector<bool> ReplaceFiles(const std::vector<std::pair<std::string, std::str
   pending.reserve(files.size());
   std::set<std::string> folders;
   for (const auto& [path, content] : files) {
-    pending.push_back(WriteTemporary(path, content, access, false));
+    pending.push_back(WriteTemporary(posix::SystemPath(path), content, access, false));
     if (pending.back()) folders.insert(pending.back()->folder);
   }
   // One flush of each file system instead of one per file: thousands of

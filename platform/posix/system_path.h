@@ -5,11 +5,18 @@
 #include <optional>
 #include <string>
 
+#include "platform/files.h"
+
 namespace platform::posix {
 
 // The path in the system's encoding, or nothing when it holds a zero byte:
 // the system would silently cut it there and act on another path.
 std::optional<std::string> SystemPath(const std::string& ansi_path);
+
+// ReplaceFile for a path already in the system's own bytes (paths that come
+// from the system itself and never pass through program text).
+bool ReplaceSystemFile(const std::string& system_path, const std::string& content,
+                       FileAccess access);
 
 // Retries a system call that was interrupted by a signal.
 template <typename F>

@@ -42,6 +42,8 @@ void Initialize(int& argc, char** argv) {
       std::make_unique<QApplication>(args.argc, args.argv.data()).release();
   (void)app;
   QApplication::setQuitOnLastWindowClosed(false);
+  // Lets the desktop tie the windows to the installed entry and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("kovalo-agent"));
   qt::RecordDesktop();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QObject::connect(screen, &QScreen::geometryChanged, [] { qt::RecordDesktop(); });

@@ -48,7 +48,7 @@ QColor ColourOf(int colour);
 // "8.Arial" -> Arial (or its stand-in), 8 points. False when the name has no
 // point size.
 bool FontOf(std::string_view compound_name, QFont& font);
-// The program icon, drawn in code.
+// The program icon at every size it was built in.
 QIcon ProgramIcon();
 
 // --- desktop ------------------------------------------------------------------

@@ -3,10 +3,8 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
-#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
-#include <QPolygon>
 #include <QScreen>
 
 #include <array>
@@ -14,6 +12,7 @@
 #include <cmath>
 
 #include "platform/qt/gui_internal.h"
+#include "platform/qt/program_icon_data.h"
 
 namespace platform::gui::qt {
 
@@ -86,27 +85,10 @@ bool FontOf(std::string_view compound_name, QFont& font) {
 }
 
 QIcon ProgramIcon() {
-  // A cyan tile with a small dark-blue house: the rental product's mark.
   QIcon icon;
-  for (int side : {16, 32, 48}) {
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double s = side / 16.0;
-    painter.setPen(QPen(ColourOf(colour::kDarkBlue), s));
-    painter.setBrush(ColourOf(colour::kCyan));
-    painter.drawRoundedRect(QRectF(0.5 * s, 0.5 * s, 15 * s, 15 * s), 2 * s, 2 * s);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(ColourOf(colour::kDarkBlue));
-    const QPolygonF roof(
-        {QPointF(2.5 * s, 8 * s), QPointF(8 * s, 2.5 * s), QPointF(13.5 * s, 8 * s)});
-    painter.drawPolygon(roof);
-    painter.drawRect(QRectF(4 * s, 8 * s, 8 * s, 5.5 * s));
-    painter.setBrush(ColourOf(colour::kYellow));
-    painter.drawRect(QRectF(7 * s, 9.5 * s, 2 * s, 4 * s));
-    painter.end();
-    icon.addPixmap(pixmap);
+  for (const EmbeddedIcon& image : ProgramIconImages()) {
+    QPixmap pixmap;
+    if (pixmap.loadFromData(image.png, static_cast<uint>(image.size), "PNG")) icon.addPixmap(pixmap);
   }
   return icon;
 }
