@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -263,6 +265,34 @@ TEST_F(Presentation, TitleAndIcon) {
   EXPECT_EQ(WidgetOf(*d)->windowTitle(), QString::fromUtf8("Kovalo Agent 1.0.5 Änderung"));
   EXPECT_FALSE(WidgetOf(*d)->windowIcon().isNull());
   EXPECT_FALSE(WidgetOf(*d)->windowIcon().pixmap(16, 16).isNull());
+  d->Destroy();
+
+  // Windows without the icon setting get none, not an application-wide one.
+  s.icon = false;
+  auto plain = Dialog::Create(nullptr, {0, 0}, {100, 100}, s);
+  EXPECT_TRUE(WidgetOf(*plain)->windowIcon().isNull());
+  plain->Destroy();
+}
+
+TEST_F(Presentation, ProgramIconComesInEverySizeADesktopAsksFor) {
+  DialogSettings s;
+  s.icon = true;
+  auto d = Dialog::Create(nullptr, {0, 0}, {100, 100}, s);
+  const QIcon icon = WidgetOf(*d)->windowIcon();
+  for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE(side);
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(side, side)));
+    // Each size is its own rendering, not a scaled neighbour: the motif's
+    // frame is dark blue, the tile cyan, the door yellow at every size.
+    const QImage image = icon.pixmap(side, side).toImage();
+    ASSERT_EQ(image.size(), QSize(side, side));
+    const auto at = [&](double x, double y) {
+      return image.pixelColor(static_cast<int>(x * side / 16), static_cast<int>(y * side / 16));
+    };
+    EXPECT_LT(Distance(at(0.2, 8), QColor(0x00, 0x00, 0x80)), 60);
+    EXPECT_LT(Distance(at(2, 12), QColor(0x00, 0xFF, 0xFF)), 60);
+    EXPECT_LT(Distance(at(8, 12.5), QColor(0xFF, 0xFF, 0x00)), 60);
+  }
   d->Destroy();
 }
 

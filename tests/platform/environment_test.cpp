@@ -3,35 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
+
+#include "tests/support/env_override.h"
 
 namespace {
 
-// Sets or removes variables for one test and puts the old values back.
-class EnvOverride {
- public:
-  void Set(const std::string& name, const std::optional<std::string>& value) {
-    if (!saved_.count(name)) {
-      const char* old = std::getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value)
-      ::setenv(name.c_str(), value->c_str(), 1);
-    else
-      ::unsetenv(name.c_str());
-  }
-  ~EnvOverride() {
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
+using kovalo::testing::EnvOverride;
 
 TEST(EnvParam, OneOemLinePerVariableSeparatedByCrLf) {
   EnvOverride env;
