@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <sstream>
 
 #include "platform/instance_lock.h"
 #include "tests/e2e/agent_fixture.h"
@@ -127,6 +128,41 @@ TEST_F(AgentTest, UnusableDataFolderEndsWithAMessageAndLosesNothing) {
   if (!agent.Wait(5s).has_value()) agent.Kill(SIGTERM);
   EXPECT_EQ(agent.Wait(10s), 0) << "an orderly end after the message";
   EXPECT_EQ(testing::ReadBytes(appdata_.File("kovalo_agent")), "kein Ordner");
+}
+
+// The desktop sees the program icon on the settings window, at the sizes a
+// task bar or switcher picks from; the square itself carries none.
+TEST_F(AgentTest, SettingsWindowCarriesTheProgramIcon) {
+  testing::ChildProcess agent;
+  ASSERT_TRUE(StartAgent(agent));
+  // First start: the key prompt, then the settings window.
+  std::string settings;
+  ASSERT_TRUE(Eventually(
+      [&] {
+        settings = OnDisplay("xdotool search --onlyvisible --name '^Kovalo Agent 1.0.5$'");
+        // A real key press (not a sent event, which Qt ignores) goes to the
+        // prompt, which has the focus.
+        if (settings.empty()) OnDisplay("xdotool key Return");
+        return !settings.empty();
+      },
+      20s));
+  const std::string icon =
+      OnDisplay("xprop -id " + settings + " _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)'");
+  for (int side : {16, 22, 24, 32, 48, 64, 128}) {
+    const std::string size = std::to_string(side);
+    EXPECT_NE(icon.find("Icon (" + size + " x " + size + ")"), std::string::npos) << icon;
+  }
+  std::string square;
+  std::istringstream ids(OnDisplay("xdotool search --onlyvisible --class kovalo_agent"));
+  for (std::string id; std::getline(ids, id);) {
+    if (OnDisplay("xdotool getwindowgeometry " + id).find("Geometry: 12x12") != std::string::npos)
+      square = id;
+  }
+  ASSERT_FALSE(square.empty());
+  EXPECT_EQ(OnDisplay("xprop -id " + square + " _NET_WM_ICON"), "_NET_WM_ICON:  not found.");
+
+  agent.Kill(SIGTERM);
+  EXPECT_EQ(agent.Wait(10s), 0);
 }
 
 }  // namespace
