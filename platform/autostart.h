@@ -19,10 +19,10 @@ AutostartStatus QueryAutostart();
 // starts this very program file. Says which entry it wrote, or why none.
 enum class AutostartProblem {
   None,
-  NoHome,           // neither $XDG_CONFIG_HOME nor a home folder is known
-  UnknownProgram,   // the program's own file cannot be found
-  UnsuitablePath,   // the program's path cannot be written into an entry
-  CannotWrite,      // the folder or the entry cannot be written
+  NoHome,          // neither $XDG_CONFIG_HOME nor a home folder is known
+  UnknownProgram,  // the program's own file cannot be found
+  UnsuitablePath,  // the program's path cannot be written into an entry
+  CannotWrite,     // the folder or the entry cannot be written
 };
 struct AutostartChange {
   AutostartProblem problem = AutostartProblem::None;

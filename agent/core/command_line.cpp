@@ -51,8 +51,8 @@ int ChangeAutostart(bool on) {
     Say(stderr, "Autostart nicht geaendert: " + ProblemText(change));
     return 1;
   }
-  Say(stdout, std::string("Autostart ") + (on ? "eingeschaltet" : "ausgeschaltet") + ": " +
-                  change.entry);
+  Say(stdout,
+      std::string("Autostart ") + (on ? "eingeschaltet" : "ausgeschaltet") + ": " + change.entry);
   return 0;
 }
 

@@ -88,7 +88,8 @@ QIcon ProgramIcon() {
   QIcon icon;
   for (const EmbeddedIcon& image : ProgramIconImages()) {
     QPixmap pixmap;
-    if (pixmap.loadFromData(image.png, static_cast<uint>(image.size), "PNG")) icon.addPixmap(pixmap);
+    if (pixmap.loadFromData(image.png, static_cast<uint>(image.size), "PNG"))
+      icon.addPixmap(pixmap);
   }
   return icon;
 }

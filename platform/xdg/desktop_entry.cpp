@@ -12,10 +12,14 @@ bool IsUtf8(std::string_view text) {
     const auto lead = static_cast<unsigned char>(text[i]);
     std::size_t extra = 0;
     if (lead >= 0x80) {
-      if (lead >= 0xC2 && lead <= 0xDF) extra = 1;
-      else if (lead >= 0xE0 && lead <= 0xEF) extra = 2;
-      else if (lead >= 0xF0 && lead <= 0xF4) extra = 3;
-      else return false;
+      if (lead >= 0xC2 && lead <= 0xDF)
+        extra = 1;
+      else if (lead >= 0xE0 && lead <= 0xEF)
+        extra = 2;
+      else if (lead >= 0xF0 && lead <= 0xF4)
+        extra = 3;
+      else
+        return false;
     }
     if (text.size() - i <= extra) return false;
     for (std::size_t k = 1; k <= extra; ++k) {
@@ -28,7 +32,8 @@ bool IsUtf8(std::string_view text) {
 
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -61,8 +66,8 @@ std::string AutostartEntry(const std::string& exec, bool on) {
     entry.replace(at, kPlaceholder.size(), exec);
   }
   if (!entry.empty() && entry.back() != '\n') entry += '\n';
-  entry += on ? "X-GNOME-Autostart-enabled=true\n"
-              : "Hidden=true\nX-GNOME-Autostart-enabled=false\n";
+  entry +=
+      on ? "X-GNOME-Autostart-enabled=true\n" : "Hidden=true\nX-GNOME-Autostart-enabled=false\n";
   return entry;
 }
 

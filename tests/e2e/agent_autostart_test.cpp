@@ -127,7 +127,8 @@ TEST(AgentAutostartRules, UsersSwitchOverridesTheSystemWideEntry) {
   // What an installation puts in place for every user.
   ASSERT_NE(run(agent, {"--autostart=on"}, system), "(failed)");
   EXPECT_TRUE(session_starts_agent());
-  EXPECT_EQ(status(), "Autostart ist eingeschaltet: " + system + "/autostart/kovalo-agent.desktop\n");
+  EXPECT_EQ(status(),
+            "Autostart ist eingeschaltet: " + system + "/autostart/kovalo-agent.desktop\n");
 
   EXPECT_EQ(run(agent, {"--autostart=off"}, user),
             "Autostart ausgeschaltet: " + user + "/autostart/kovalo-agent.desktop\n");

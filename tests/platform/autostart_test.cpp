@@ -42,8 +42,8 @@ TEST(ExecArgument, QuotesTheWholePathAndEscapesTwice) {
       // The format cannot carry these.
       {"/a\nb", std::nullopt},
       {"/a\tb", std::nullopt},
-      {"/j\xFCrgen", std::nullopt},       // Latin-1, not UTF-8
-      {"/cut\xC3", std::nullopt},         // a sequence cut short
+      {"/j\xFCrgen", std::nullopt},  // Latin-1, not UTF-8
+      {"/cut\xC3", std::nullopt},    // a sequence cut short
       {"", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -146,8 +146,10 @@ TEST_F(Autostart, SwitchingWritesTheUsersEntryWhichOverridesTheSystemOne) {
   ExpectValid(UserEntry());
 
   // Replaced whole: no temporary file stays behind, the folders are private.
-  EXPECT_EQ(std::system(("test \"$(ls -A '" + home_ + "/.config/autostart')\" = "
-                         "kovalo-agent.desktop").c_str()),
+  EXPECT_EQ(std::system(("test \"$(ls -A '" + home_ +
+                         "/.config/autostart')\" = "
+                         "kovalo-agent.desktop")
+                            .c_str()),
             0);
   struct stat st {};
   ASSERT_EQ(::stat((home_ + "/.config").c_str(), &st), 0);
