@@ -80,14 +80,7 @@ TEST_F(AgentAutostartTest, SessionStartsTheAgentFromItsEntryAndASecondStartMeets
   ASSERT_EQ(first.size(), 1u);
 
   ASSERT_EQ(LaunchEntry(), 0);
-  std::string box;
-  ASSERT_TRUE(Eventually(
-      [&] {
-        box = OnDisplay("xdotool search --name 'Der Kovalo Agent laeuft bereits!'");
-        return !box.empty();
-      },
-      20s));
-  OnDisplay("xdotool key --window " + box.substr(0, box.find('\n')) + " Return");
+  ASSERT_TRUE(CloseMessage("Der Kovalo Agent laeuft bereits!"));
   EXPECT_TRUE(Eventually([&] { return Running() == first; }, 10s))
       << "the second agent ends once its message is closed";
 

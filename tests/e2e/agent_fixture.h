@@ -84,6 +84,21 @@ class AgentTest : public ::testing::Test {
     }
     return done();
   }
+  // Waits for the message box of that text (its title on the display) and
+  // confirms it with Return; false when none appeared.
+  bool CloseMessage(const std::string& text) const {
+    std::string box;
+    if (!Eventually(
+            [&] {
+              box = OnDisplay("xdotool search --name '" + text + "'");
+              return !box.empty();
+            },
+            std::chrono::seconds(20)))
+      return false;
+    OnDisplay("xdotool key --window " + box.substr(0, box.find('\n')) + " Return");
+    return true;
+  }
+
   bool Exists(const std::string& path) const { return access(path.c_str(), F_OK) == 0; }
 
   testing::Xvfb xvfb_;

@@ -47,14 +47,7 @@ TEST_F(AgentTest, SecondStartShowsItsMessageAndLeavesTheFirstAlone) {
 
   testing::ChildProcess second;
   ASSERT_TRUE(StartAgent(second, "second"));
-  std::string box;
-  ASSERT_TRUE(Eventually(
-      [&] {
-        box = OnDisplay("xdotool search --name 'Der Kovalo Agent laeuft bereits!'");
-        return !box.empty();
-      },
-      20s));
-  OnDisplay("xdotool key --window " + box.substr(0, box.find('\n')) + " Return");
+  ASSERT_TRUE(CloseMessage("Der Kovalo Agent laeuft bereits!"));
   const std::optional<int> status = second.Wait(10s);
   ASSERT_TRUE(status.has_value()) << "the second agent ends once the message is closed";
   EXPECT_NE(*status, 0);
