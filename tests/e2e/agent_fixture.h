@@ -41,8 +41,8 @@ class AgentTest : public ::testing::Test {
     testing::ChildSpec launch;
     launch.program = testing::AgentBinary();
     launch.env = {{"DISPLAY", xvfb_.Display()},
-                {"APPDATA", appdata_.Path()},
-                {"KOVALO_SERVICE_URL", service_.BaseUrl()}};
+                  {"APPDATA", appdata_.Path()},
+                  {"KOVALO_SERVICE_URL", service_.BaseUrl()}};
     launch.unset_env = {"QT_QPA_PLATFORM"};
     launch.stdout_path = appdata_.File(log_name + ".out");
     launch.stderr_path = appdata_.File(log_name + ".err");
