@@ -32,6 +32,10 @@ bool EraseFile(const std::string& path);
 // (also when it existed before).
 bool CreateFolder(const std::string& path);
 
+// CreateFolder for the folder and every missing folder above it. True when
+// the folder exists afterwards.
+bool CreateFolders(const std::string& path);
+
 // Directory(folder + "*.*", "F"): names of the entries of a folder, without
 // "." and "..", in no particular order; empty when it cannot be listed.
 std::vector<std::string> ListFolder(const std::string& folder);

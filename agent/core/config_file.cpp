@@ -22,17 +22,6 @@ void WriteConfig(const std::string& text) {
   platform::ReplaceFile(ConfigPath(), text, platform::FileAccess::Private);
 }
 
-// The desktop's per-user data folder may itself be missing on a fresh
-// account: the folders above the data folder are made first.
-bool CreateDataFolder(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1);
-       slash != std::string::npos && slash + 1 < folder.size();
-       slash = folder.find('/', slash + 1)) {
-    platform::CreateFolder(folder.substr(0, slash + 1));
-  }
-  return platform::CreateFolder(folder);
-}
-
 }  // namespace
 
 std::string DefaultConfigText(const std::string& filepath) {
@@ -51,7 +40,9 @@ AssocRef READ_CONFIG(platform::gui::Dialog* oDlg) {
   const bool readable = platform::ReadWholeFile(ConfigPath(), raw);
   std::string config = AllTrim(raw);
   if (config.empty()) {
-    if (!CreateDataFolder(FILEPATH)) {
+    // On a fresh account the desktop's per-user data folder may itself be
+    // missing: the folders above the data folder are made too.
+    if (!platform::CreateFolders(FILEPATH)) {
       platform::gui::MessageBox("Dieser Ordner konnte nicht angelegt werden: " + FILEPATH);
       AppQuit(oDlg);
     }

@@ -52,12 +52,37 @@ bool EraseFile(const std::string& path) {
   return sys && ::unlink(sys->c_str()) == 0;
 }
 
+namespace {
+
+bool MakeFolder(const std::string& sys, mode_t mode) {
+  if (::mkdir(sys.c_str(), mode) == 0) return true;
+  struct stat st {};
+  return errno == EEXIST && ::stat(sys.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+namespace posix {
+
+bool CreateFolderTree(const std::string& system_path, mode_t mode) {
+  // A failure above shows in the last step, which alone decides.
+  for (std::size_t slash = system_path.find('/', 1); slash != std::string::npos;
+       slash = system_path.find('/', slash + 1)) {
+    ::mkdir(system_path.substr(0, slash).c_str(), mode);
+  }
+  return MakeFolder(system_path, mode);
+}
+
+}  // namespace posix
+
 bool CreateFolder(const std::string& path) {
   auto sys = posix::SystemPath(path);
-  if (!sys) return false;
-  if (::mkdir(sys->c_str(), 0777) == 0) return true;
-  struct stat st {};
-  return errno == EEXIST && ::stat(sys->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return sys && MakeFolder(*sys, 0777);
+}
+
+bool CreateFolders(const std::string& path) {
+  auto sys = posix::SystemPath(path);
+  return sys && posix::CreateFolderTree(*sys, 0777);
 }
 
 std::vector<std::string> ListFolder(const std::string& folder) {

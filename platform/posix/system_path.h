@@ -1,6 +1,8 @@
 // Program paths (ANSI) as the system wants them, for the POSIX backend.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -17,6 +19,11 @@ std::optional<std::string> SystemPath(const std::string& ansi_path);
 // from the system itself and never pass through program text).
 bool ReplaceSystemFile(const std::string& system_path, const std::string& content,
                        FileAccess access);
+
+// Creates the folder (the system's own bytes) and every missing folder above
+// it, new ones with `mode` less the umask. True when the folder exists
+// afterwards.
+bool CreateFolderTree(const std::string& system_path, mode_t mode);
 
 // Retries a system call that was interrupted by a signal.
 template <typename F>

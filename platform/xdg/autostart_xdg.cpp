@@ -1,7 +1,6 @@
 // The session's autostart by the desktop's rules: the user's entry under
 // $XDG_CONFIG_HOME/autostart (by default ~/.config/autostart) decides; without
 // one, the first system-wide entry under $XDG_CONFIG_DIRS (/etc/xdg) does.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,18 +56,6 @@ std::optional<std::string> OwnProgram() {
   }
 }
 
-// Creates `folder` and any missing folder above it; new ones are private,
-// as the desktop's rules ask of the configuration folder.
-bool MakeFolders(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    const std::string part = folder.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) break;
-  }
-  struct stat st {};
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 AutostartStatus QueryAutostart() {
@@ -103,7 +90,9 @@ AutostartChange SetAutostart(bool on) {
   }
   const std::string folder = entry->substr(0, entry->rfind('/'));
   errno = 0;
-  if (!MakeFolders(folder) ||
+  // New folders are private, as the desktop's rules ask of the
+  // configuration folder.
+  if (!posix::CreateFolderTree(folder, 0700) ||
       !posix::ReplaceSystemFile(*entry, xdg::AutostartEntry(*exec, on), FileAccess::Shared)) {
     change.problem = AutostartProblem::CannotWrite;
     change.detail = FromSystem(std::strerror(errno != 0 ? errno : EIO));
