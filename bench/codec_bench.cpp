@@ -13,7 +13,7 @@
 #include <string>
 
 #include "agent/exchange/decode.h"
-#include "agent/exchange/encode.h"
+#include "agent/foundation/url_encode.h"
 
 namespace {
 

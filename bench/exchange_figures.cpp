@@ -12,10 +12,10 @@
 #include <iostream>
 #include <string>
 
-#include "agent/core/state.h"
+#include "agent/state/state.h"
 #include "agent/exchange/decode.h"
 #include "agent/exchange/download.h"
-#include "agent/exchange/encode.h"
+#include "agent/foundation/url_encode.h"
 #include "agent/exchange/envelope.h"
 #include "agent/exchange/upload.h"
 #include "platform/files.h"

@@ -1,7 +1,7 @@
 #include <string>
 
-#include "agent/core/app.h"
 #include "agent/exchange/envelope.h"
+#include "agent/state/read_env.h"
 #include "platform/checksum.h"
 #include "platform/clock.h"
 

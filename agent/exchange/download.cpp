@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "agent/core/state.h"
 #include "agent/exchange/answer.h"
 #include "agent/exchange/decode.h"
 #include "agent/exchange/envelope.h"
 #include "agent/exchange/status_colour.h"
 #include "agent/foundation/text_helpers.h"
+#include "agent/state/state.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "agent/core/state.h"
+#include "agent/state/state.h"
 #include "platform/service_address.h"
 #include "platform/transfer.h"
 

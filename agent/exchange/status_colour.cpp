@@ -1,6 +1,6 @@
 #include "agent/exchange/status_colour.h"
 
-#include "agent/core/state.h"
+#include "agent/state/state.h"
 
 namespace kovalo {
 

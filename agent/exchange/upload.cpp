@@ -2,13 +2,13 @@
 
 #include <optional>
 
-#include "agent/core/state.h"
 #include "agent/exchange/answer.h"
 #include "agent/exchange/decode.h"
-#include "agent/exchange/encode.h"
 #include "agent/exchange/envelope.h"
 #include "agent/exchange/status_colour.h"
 #include "agent/foundation/text_helpers.h"
+#include "agent/foundation/url_encode.h"
+#include "agent/state/state.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/files.h"

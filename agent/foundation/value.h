@@ -23,15 +23,15 @@ using AssocRef = std::shared_ptr<Assoc>;
 
 class Value {
  public:
-  Value() = default;                                       // nil
-  Value(std::string text) : v_(std::move(text)) {}         // NOLINT(google-explicit-constructor)
-  Value(const char* text) : v_(std::string(text)) {}       // NOLINT(google-explicit-constructor)
-  Value(double number) : v_(number) {}                     // NOLINT(google-explicit-constructor)
-  Value(int number) : v_(static_cast<double>(number)) {}   // NOLINT(google-explicit-constructor)
-  Value(bool logical) : v_(logical) {}                     // NOLINT(google-explicit-constructor)
-  Value(Date date) : v_(date) {}                           // NOLINT(google-explicit-constructor)
-  Value(List list) : v_(std::move(list)) {}                // NOLINT(google-explicit-constructor)
-  Value(AssocRef object) : v_(std::move(object)) {}        // NOLINT(google-explicit-constructor)
+  Value() = default;                                      // nil
+  Value(std::string text) : v_(std::move(text)) {}        // NOLINT(google-explicit-constructor)
+  Value(const char* text) : v_(std::string(text)) {}      // NOLINT(google-explicit-constructor)
+  Value(double number) : v_(number) {}                    // NOLINT(google-explicit-constructor)
+  Value(int number) : v_(static_cast<double>(number)) {}  // NOLINT(google-explicit-constructor)
+  Value(bool logical) : v_(logical) {}                    // NOLINT(google-explicit-constructor)
+  Value(Date date) : v_(date) {}                          // NOLINT(google-explicit-constructor)
+  Value(List list) : v_(std::move(list)) {}               // NOLINT(google-explicit-constructor)
+  Value(AssocRef object) : v_(std::move(object)) {}       // NOLINT(google-explicit-constructor)
 
   static List NewList(std::vector<Value> items = {});
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "agent/core/app.h"
-#include "agent/core/config_file.h"
-#include "agent/core/state.h"
+#include "agent/state/config_file.h"
+#include "agent/state/quit.h"
+#include "agent/state/state.h"
 #include "agent/ui/help.h"
 #include "agent/ui/log_viewer.h"
 #include "platform/gui/application.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "agent/exchange/encode.h"
 #include "agent/foundation/text_helpers.h"
+#include "agent/foundation/url_encode.h"
 #include "agent/ui/qqbox.h"
 #include "platform/codepage.h"
 #include "platform/service_address.h"

@@ -1,7 +1,7 @@
 #include "agent/ui/log_viewer.h"
 
-#include "agent/core/app.h"
 #include "agent/foundation/text_helpers.h"
+#include "agent/state/quit.h"
 #include "agent/ui/help.h"
 #include "platform/codepage.h"
 #include "platform/files.h"

@@ -12,8 +12,8 @@ namespace kovalo {
 
 std::string MINI_EDIT_K(const std::optional<std::string>& cFileName = std::nullopt,
                         const std::optional<std::string>& ti = std::nullopt,
-                        const std::optional<std::string>& cText = std::nullopt,
-                        int startzeile = 1, platform::gui::Dialog* parent = nullptr);
+                        const std::optional<std::string>& cText = std::nullopt, int startzeile = 1,
+                        platform::gui::Dialog* parent = nullptr);
 std::string WINDOWSUMBRUCH(const std::string& htm);
 
 }  // namespace kovalo

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "agent/core/state.h"
 #include "agent/foundation/text_helpers.h"
+#include "agent/state/state.h"
 #include "agent/ui/help.h"
 #include "platform/gui/application.h"
 #include "platform/gui/controls.h"

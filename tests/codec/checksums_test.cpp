@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "agent/core/app.h"
+#include "agent/state/read_env.h"
 #include "agent/exchange/envelope.h"
 #include "platform/clock.h"
 

@@ -1,4 +1,4 @@
-#include "agent/exchange/encode.h"
+#include "agent/foundation/url_encode.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "agent/exchange/decode.h"
-#include "agent/exchange/encode.h"
+#include "agent/foundation/url_encode.h"
 
 namespace kovalo {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "agent/core/app.h"
+#include "agent/state/read_env.h"
 
 namespace kovalo {
 namespace {

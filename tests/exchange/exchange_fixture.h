@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "agent/core/state.h"
+#include "agent/state/state.h"
 #include "agent/exchange/drawing_area.h"
 #include "platform/clock.h"
 #include "tests/support/reference_service.h"

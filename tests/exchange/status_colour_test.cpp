@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/core/state.h"
+#include "agent/state/state.h"
 
 namespace kovalo {
 namespace {

@@ -7,7 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "agent/core/config_file.h"
+#include "agent/state/config_file.h"
 #include "agent/ui/config_window.h"
 #include "agent/ui/help.h"
 #include "platform/files.h"

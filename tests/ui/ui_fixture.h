@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/core/state.h"
+#include "agent/state/state.h"
 #include "agent/foundation/assoc.h"
 #include "platform/gui/application.h"
 #include "platform/gui/geometry.h"

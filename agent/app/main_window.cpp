@@ -1,7 +1,7 @@
-#include "agent/core/main_window.h"
+#include "agent/app/main_window.h"
 
-#include "agent/core/app.h"
 #include "agent/exchange/status_colour.h"
+#include "agent/state/quit.h"
 #include "agent/ui/config_window.h"
 #include "platform/clock.h"
 #include "platform/gui/application.h"

@@ -2,8 +2,8 @@
 #include <optional>
 #include <string>
 
-#include "agent/core/app.h"
-#include "agent/core/command_line.h"
+#include "agent/app/app.h"
+#include "agent/app/command_line.h"
 #include "platform/codepage.h"
 #include "platform/gui/application.h"
 

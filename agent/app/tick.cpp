@@ -1,13 +1,13 @@
-#include "agent/exchange/tick.h"
+#include "agent/app/tick.h"
 
 #include <cstdlib>
 #include <mutex>
 
-#include "agent/core/state.h"
 #include "agent/exchange/download.h"
 #include "agent/exchange/envelope.h"
 #include "agent/exchange/status_colour.h"
 #include "agent/exchange/upload.h"
+#include "agent/state/state.h"
 #include "agent/ui/qqbox.h"
 
 namespace kovalo {

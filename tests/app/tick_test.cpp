@@ -1,10 +1,10 @@
 // The tick's modes, retry rhythm and notification display time, with the
 // cycles and the clock replaced.
-#include "agent/exchange/tick.h"
+#include "agent/app/tick.h"
 
 #include <gtest/gtest.h>
 
-#include "agent/core/state.h"
+#include "agent/state/state.h"
 #include "platform/clock.h"
 #include "platform/gui/application.h"
 #include "platform/gui/dialog.h"

@@ -1,10 +1,11 @@
-#include "agent/core/app.h"
+#include "agent/app/app.h"
 
-#include "agent/core/config_file.h"
-#include "agent/core/main_window.h"
-#include "agent/core/state.h"
-#include "agent/exchange/tick.h"
+#include "agent/app/main_window.h"
+#include "agent/app/tick.h"
 #include "agent/foundation/text_helpers.h"
+#include "agent/state/config_file.h"
+#include "agent/state/quit.h"
+#include "agent/state/state.h"
 #include "agent/ui/config_window.h"
 #include "platform/environment.h"
 #include "platform/gui/application.h"
@@ -18,17 +19,27 @@ namespace kovalo {
 
 namespace {
 constexpr int kTimerInterval = 500;  // hundredths of a second
+
+// What AppQuit does before it releases the lock and ends the process.
+void Shutdown(platform::gui::Dialog* oDlg) {
+  // A transfer to a dead service must not hold up the end: the running tick
+  // then finishes at once with "no answer".
+  platform::AbortTransfers();
+  platform::SetTimerEvent(0, [] {});
+  if (oDlg != nullptr) {
+    oDlg->Hide();
+    oDlg->Destroy();
+  }
+}
+
 }  // namespace
 
 bool IsTestMode(const std::optional<std::string>& pa) {
   return AllTrim(pa.value_or("")).find("test=ja") != std::string::npos;
 }
 
-std::string SerialOf(const std::string& key) {
-  return AllTrim(EXPLODE("-", key)[0]);
-}
-
 void Main(std::optional<std::string> pa) {
+  SetQuitProcedure(Shutdown);
   TESTBETRIEB = IsTestMode(pa);
 
   std::shared_ptr<platform::gui::Dialog> oDlg = CreateMainWindow();
@@ -69,20 +80,6 @@ void Main(std::optional<std::string> pa) {
 
   platform::gui::RunEventLoop();
   AppQuit(oDlg.get());
-}
-
-void AppQuit(platform::gui::Dialog* oDlg) {
-  // A transfer to a dead service must not hold up the end: the running tick
-  // then finishes at once with "no answer".
-  platform::AbortTransfers();
-  platform::SetTimerEvent(0, [] {});
-  if (oDlg != nullptr) {
-    oDlg->Hide();
-    oDlg->Destroy();
-  }
-  // Erases the lock file only while this agent holds it.
-  STOP_FILE.reset();
-  platform::EndProcess(0);
 }
 
 }  // namespace kovalo

@@ -8,10 +8,10 @@
 #include <mutex>
 #include <thread>
 
-#include "agent/core/state.h"
+#include "agent/state/state.h"
 #include "agent/exchange/drawing_area.h"
 #include "agent/exchange/status_colour.h"
-#include "agent/exchange/tick.h"
+#include "agent/app/tick.h"
 #include "platform/timer.h"
 
 namespace kovalo {

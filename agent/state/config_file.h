@@ -27,6 +27,9 @@ void SPEICHERN(const platform::gui::Sle& oKey, const platform::gui::Sle& oUpl,
 void SaveConfig(const std::string& key, const std::string& upl, const std::string& dow,
                 const std::string& agn, const std::string& upo);
 
+// The customer number: the key up to its first "-", trimmed.
+std::string SerialOf(const std::string& key);
+
 // The text of the default config.ini for a data folder.
 std::string DefaultConfigText(const std::string& filepath);
 

@@ -1,4 +1,4 @@
-#include "agent/core/state.h"
+#include "agent/state/state.h"
 
 #include "platform/gui/dialog.h"
 #include "platform/instance_lock.h"

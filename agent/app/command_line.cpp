@@ -1,4 +1,4 @@
-#include "agent/core/command_line.h"
+#include "agent/app/command_line.h"
 
 #include <cstdio>
 #include <string>

@@ -1,8 +1,8 @@
-#include "agent/core/config_file.h"
+#include "agent/state/config_file.h"
 
-#include "agent/core/app.h"
-#include "agent/core/state.h"
 #include "agent/foundation/text_helpers.h"
+#include "agent/state/quit.h"
+#include "agent/state/state.h"
 #include "platform/files.h"
 #include "platform/gui/application.h"
 #include "platform/gui/controls.h"
@@ -30,6 +30,10 @@ std::string DefaultConfigText(const std::string& filepath) {
          "uploadobjfile = " + filepath + "upload/objekt.txt" + kCrLf + "downloads = " + filepath +
          "download/" + kCrLf +  //
          "agent = 1" + kCrLf;
+}
+
+std::string SerialOf(const std::string& key) {
+  return AllTrim(EXPLODE("-", key)[0]);
 }
 
 AssocRef READ_CONFIG(platform::gui::Dialog* oDlg) {

@@ -3,7 +3,8 @@
 
 #include <cstdlib>
 
-#include "agent/core/app.h"
+#include "agent/app/app.h"
+#include "agent/state/config_file.h"
 
 namespace kovalo {
 namespace {

@@ -1,7 +1,7 @@
 // The square says its state in words too, with the time of the last exchange.
 #include <gtest/gtest.h>
 
-#include "agent/core/main_window.h"
+#include "agent/app/main_window.h"
 #include "platform/clock.h"
 #include "platform/gui/application.h"
 #include "platform/gui/dialog.h"

@@ -1,10 +1,10 @@
 // config.ini: the first start, reading rules, saving.
-#include "agent/core/config_file.h"
+#include "agent/state/config_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "agent/core/state.h"
+#include "agent/state/state.h"
 #include "tests/support/temp_folder.h"
 
 namespace kovalo {

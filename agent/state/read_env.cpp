@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "agent/core/app.h"
 #include "agent/foundation/text_helpers.h"
+#include "agent/state/read_env.h"
 #include "platform/codepage.h"
 #include "platform/environment.h"
 
