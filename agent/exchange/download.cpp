@@ -87,18 +87,22 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
   FARBE_AKTIV(false, drawingArea);
   WriteExchangeLog(FILEPATH + "download.log", std::move(txt), key, rx);
 
-  const double files = Val(AnswerField(*oRX, "files", "0"));
+  WriteReceivedFiles(*oRX, downloads);
+}
+
+void WriteReceivedFiles(const Assoc& oRX, const std::string& downloads) {
+  const double files = Val(AnswerField(oRX, "files", "0"));
   if (files < 1) return;
   // Every file of a real answer brings at least one entry; a count beyond
   // the answer's entries would only write placeholder files.
-  const int count = static_cast<int>(std::min<double>(std::floor(files), oRX->len()));
+  const int count = static_cast<int>(std::min<double>(std::floor(files), oRX.len()));
   std::vector<std::pair<std::string, std::string>> received;
   for (int i = 1; i <= count; ++i) {
     const std::string n = std::to_string(i);
-    const std::string dateiname = AnswerField(*oRX, "file" + n, "file" + n);
+    const std::string dateiname = AnswerField(oRX, "file" + n, "file" + n);
     if (!IsPlainFileName(dateiname)) continue;
     received.emplace_back(downloads + dateiname,
-                          AnswerField(*oRX, "txt" + n, "txt" + n + " wurde nicht empfangen"));
+                          AnswerField(oRX, "txt" + n, "txt" + n + " wurde nicht empfangen"));
   }
   // Written as a whole each, and flushed to disk together.
   platform::ReplaceFiles(received);
