@@ -19,8 +19,10 @@ namespace platform::gui {
 
 class Dialog;
 
-// Sets up the toolkit. SIGTERM, SIGINT and the end of the desktop session
-// become quit requests (see Dialog::OnQuit).
+// Sets up the toolkit. From then on, whenever the session or the system asks
+// the program to end (the desktop session ends, the user interrupts it from
+// its console, the system stops it), that becomes a quit request (see
+// Dialog::OnQuit).
 void Initialize(int& argc, char** argv);
 
 // AppDesktop():currentSize(). Any thread.

@@ -1,4 +1,4 @@
-// Dialog proxies: every operation is queued (see operation_queue.cpp); the
+// Dialog proxies: every operation is queued (platform/gui/common); the
 // proxy answers Exists/IsVisible from what was last asked.
 #include <QApplication>
 #include <QWindow>

@@ -1,7 +1,7 @@
-// Shared inside the Qt backend only: the operation queue, the state behind
-// the Dialog and Control proxies, and the conversions between the program's
-// conventions (code pages, palette indexes, compound font names, lower-left
-// geometry) and Qt's.
+// Shared inside the Qt backend only: the state behind the Dialog and Control
+// proxies, and the conversions between the program's conventions (code
+// pages, palette indexes, compound font names, lower-left geometry) and
+// Qt's. What both backends share lives in platform/gui/common/.
 #pragma once
 
 #include <QFont>
@@ -17,27 +17,20 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/gui/common/operation_queue.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/geometry.h"
 
 namespace platform::gui::qt {
 
-// --- operation queue -------------------------------------------------------
+// --- operation queue (platform/gui/common/operation_queue.h) -----------------
 
-// True on the thread that called Initialize.
-bool OnGuiThread();
-// Queues a window operation. On the GUI thread the queue is carried out at
-// once (so operations keep the order in which they were asked across
-// threads); elsewhere the GUI thread is woken and the caller returns.
-void Post(std::function<void()> op);
-// Carries out every queued operation. GUI thread only.
-void Drain();
-// Called by Initialize once the application object exists.
-void StartQueue();
-// True once the process has begun to exit: Qt's own globals may already be
-// gone, so windows are left to the end of the process instead of torn down.
-bool Exiting();
+using common::Drain;
+using common::Exiting;
+using common::OnGuiThread;
+using common::Post;
+using common::StartQueue;
 
 // --- text, colours, fonts ----------------------------------------------------
 

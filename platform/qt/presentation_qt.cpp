@@ -7,10 +7,11 @@
 #include <QPixmap>
 #include <QScreen>
 
-#include <array>
-#include <charconv>
-#include <cmath>
+#include <optional>
 
+#include "platform/gui/common/font_name.h"
+#include "platform/gui/common/lower_left.h"
+#include "platform/gui/common/palette.h"
 #include "platform/qt/gui_internal.h"
 #include "platform/qt/program_icon_data.h"
 
@@ -25,56 +26,31 @@ std::string FromQt(const QString& text, CodePage cp) {
 }
 
 QColor ColourOf(int colour) {
-  // Every index its own colour; the status colours 3, 4, 5 and 7 lie far
-  // apart so the 12-pixel square reads at a glance. 7 is black, well away
-  // from both greys.
-  static constexpr std::array<QRgb, 16> kPalette = {
-      0xFFFFFF,  // 0 white
-      0x0000FF,  // 1 blue
-      0xFF0000,  // 2 red
-      0xFF00FF,  // 3 pink
-      0x00FF00,  // 4 green
-      0x00FFFF,  // 5 cyan
-      0xFFFF00,  // 6 yellow
-      0x000000,  // 7 neutral
-      0x808080,  // 8 dark grey
-      0x000080,  // 9 dark blue
-      0x800000,  // 10 dark red
-      0x800080,  // 11 dark pink
-      0x008000,  // 12 dark green
-      0x008080,  // 13 dark cyan
-      0x808000,  // 14 brown
-      0xCCCCCC,  // 15 pale grey
-  };
-  if (colour >= 0 && colour < static_cast<int>(kPalette.size())) {
-    return QColor::fromRgb(kPalette[static_cast<size_t>(colour)]);
+  if (const std::optional<common::Rgb> rgb = common::PaletteColour(colour)) {
+    return QColor(rgb->red, rgb->green, rgb->blue);
   }
   const QPalette system = QApplication::palette();
-  switch (colour) {
-    case colour::kSysEntryBackground:
+  switch (common::SystemColourOf(colour)) {
+    case common::SystemColour::EntryBackground:
       return system.color(QPalette::Base);
-    case colour::kSysButtonFace:
+    case common::SystemColour::ButtonFace:
       return system.color(QPalette::Button);
-    case colour::kSysButtonText:
+    case common::SystemColour::ButtonText:
       return system.color(QPalette::ButtonText);
-    default:
-      return system.color(QPalette::Window);
+    case common::SystemColour::Window:
+      break;
   }
+  return system.color(QPalette::Window);
 }
 
 bool FontOf(std::string_view compound_name, QFont& font) {
-  const size_t dot = compound_name.find('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  int points = 0;
-  const char* first = compound_name.data();
-  const auto [end, ec] = std::from_chars(first, first + dot, points);
-  if (ec != std::errc() || end != first + dot || points <= 0) return false;
-  const QString face = ToQt(compound_name.substr(dot + 1));
-  font = QFont(face, points);
+  const std::optional<common::FontName> name = common::ParseFontName(compound_name);
+  if (!name) return false;
+  const QString face = ToQt(name->face);
+  font = QFont(face, name->points);
   // The faces the program names are usually not installed: let fontconfig
   // pick a stand-in of the right kind, and keep Courier fixed-pitch.
-  if (face.compare(QStringLiteral("Courier"), Qt::CaseInsensitive) == 0 ||
-      face.startsWith(QStringLiteral("Courier "), Qt::CaseInsensitive)) {
+  if (name->fixed_pitch) {
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     font.setFamilies({face, QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
@@ -112,17 +88,12 @@ int DesktopHeight() {
 }
 
 QRect ToQtRect(const Rect& r, int area_height) {
-  const long x = std::lround(r.pos.x);
-  const long top = std::lround(area_height - (r.pos.y + r.size.height));
-  const long w = std::lround(r.size.width);
-  const long h = std::lround(r.size.height);
-  return {static_cast<int>(x), static_cast<int>(top), static_cast<int>(w), static_cast<int>(h)};
+  const common::PixelRect p = common::ToTopDown(r, area_height);
+  return {p.x, p.y, p.width, p.height};
 }
 
 Rect FromQtRect(const QRect& r, int area_height) {
-  return Rect{
-      Point{static_cast<double>(r.x()), static_cast<double>(area_height - (r.y() + r.height()))},
-      Size{static_cast<double>(r.width()), static_cast<double>(r.height())}};
+  return common::FromTopDown({r.x(), r.y(), r.width(), r.height()}, area_height);
 }
 
 void SetColour(QWidget& widget, QPalette::ColorRole role, int colour) {

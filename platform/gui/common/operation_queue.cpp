@@ -1,17 +1,12 @@
-// One queue for every window operation, whichever thread asks. Other threads
-// only push and wake the GUI thread, so they never wait for it; the GUI
-// thread pushes and drains at once, which keeps the asked order across both.
-#include <QCoreApplication>
-#include <QMetaObject>
+#include "platform/gui/common/operation_queue.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
 
-#include "platform/qt/gui_internal.h"
-
-namespace platform::gui::qt {
+namespace platform::gui::common {
 namespace {
 
 struct Queue {
@@ -27,14 +22,6 @@ constinit std::atomic<bool> g_exiting{false};
 Queue& TheQueue() {
   static Queue queue;
   return queue;
-}
-
-void Wake(Queue& q) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr) return;
-  QMetaObject::invokeMethod(
-      app, [] { Drain(); }, Qt::QueuedConnection);
-  (void)q;
 }
 
 }  // namespace
@@ -76,7 +63,7 @@ void Post(std::function<void()> op) {
   if (OnGuiThread()) {
     Drain();
   } else if (wake) {
-    Wake(q);
+    WakeGuiThread();
   }
 }
 
@@ -97,12 +84,4 @@ void Drain() {
   }
 }
 
-}  // namespace platform::gui::qt
-
-namespace platform::gui {
-
-void FlushQueuedOperations() {
-  if (qt::OnGuiThread()) qt::Drain();
-}
-
-}  // namespace platform::gui
+}  // namespace platform::gui::common
