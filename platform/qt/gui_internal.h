@@ -148,6 +148,8 @@ void SetColour(QWidget& widget, QPalette::ColorRole role, int colour);
 // Quit requests from signals, the session and the event loop.
 void InstallQuitSources();
 void RegisterDialog(const std::shared_ptr<Dialog::Impl>& dialog);
+// The dialogs whose windows exist, oldest first.
+std::vector<std::shared_ptr<Dialog::Impl>> LivingDialogs();
 void RequestQuit();
 
 }  // namespace platform::gui::qt

@@ -129,6 +129,15 @@ void RegisterDialog(const std::shared_ptr<Dialog::Impl>& dialog) {
   dialogs.push_back(dialog);
 }
 
+std::vector<std::shared_ptr<Dialog::Impl>> LivingDialogs() {
+  std::vector<std::shared_ptr<Dialog::Impl>> living;
+  for (const auto& weak : Sources().dialogs) {
+    std::shared_ptr<Dialog::Impl> dialog = weak.lock();
+    if (dialog && dialog->window) living.push_back(std::move(dialog));
+  }
+  return living;
+}
+
 void RequestQuit() {
   Drain();
   QuitSources& s = Sources();

@@ -5,8 +5,8 @@
 #include "platform/clock.h"
 #include "platform/gui/application.h"
 #include "platform/gui/dialog.h"
+#include "platform/gui/test_access.h"
 #include "tests/support/toolkit.h"
-#include "platform/qt/qt_access.h"
 
 namespace kovalo {
 namespace {
@@ -17,12 +17,12 @@ class StatusToolTipTest : public ::testing::Test {
   void TearDown() override { platform::SetClockForTesting({}); }
 
   std::string ToolTip() {
-    platform::gui::FlushQueuedOperations();
-    return platform::gui::qt::WidgetOf(*dialog_)->toolTip().toStdString();
+    namespace gt = platform::gui::testing;
+    return gt::ToolTipOf(gt::IdOf(*dialog_));
   }
 
-  std::shared_ptr<platform::gui::Dialog> dialog_ = platform::gui::Dialog::Create(
-      nullptr, {0, 0}, {12, 12}, platform::gui::DialogSettings{});
+  std::shared_ptr<platform::gui::Dialog> dialog_ =
+      platform::gui::Dialog::Create(nullptr, {0, 0}, {12, 12}, platform::gui::DialogSettings{});
 };
 
 TEST_F(StatusToolTipTest, NamesTheStateAndKeepsTheTimeOfTheLastExchange) {

@@ -1,12 +1,6 @@
 // Entry fields, check boxes, push buttons, multi-line edits and tab order,
-// driven through the real widgets.
+// driven through the real controls.
 #include <gtest/gtest.h>
-
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTextBlock>
 
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
@@ -26,7 +20,7 @@ using platform::gui::PushButton;
 using platform::gui::PushButtonSettings;
 using platform::gui::Sle;
 using platform::gui::SleSettings;
-using platform::gui::qt::WidgetOf;
+namespace gt = platform::gui::testing;
 
 class Controls : public DialogTest {};
 
@@ -34,29 +28,31 @@ TEST_F(Controls, SleKeepsAnsiTextWhole) {
   auto sle = Sle::Create(*dlg_, {124, 225}, {336, 20}, SleSettings{});
   struct Case {
     std::string ansi;
-    QString shown;
+    std::string shown;  // UTF-8
   };
   const Case cases[] = {
-      {"C:\\Daten\\B\xE4ren\\frei.txt", QString::fromUtf8("C:\\Daten\\Bären\\frei.txt")},
-      {"12345-ABCD", QStringLiteral("12345-ABCD")},
-      {"\x80 \xDF \xFC", QString::fromUtf8("€ ß ü")},
-      {"", QString()},
+      {"C:\\Daten\\B\xE4ren\\frei.txt", "C:\\Daten\\B\xC3\xA4ren\\frei.txt"},
+      {"12345-ABCD", "12345-ABCD"},
+      {"\x80 \xDF \xFC", "\xE2\x82\xAC \xC3\x9F \xC3\xBC"},
+      {"", ""},
   };
-  auto* edit = qobject_cast<QLineEdit*>(WidgetOf(*sle));
-  ASSERT_NE(edit, nullptr);
+  const gt::NativeId edit = gt::IdOf(*sle);
+  ASSERT_NE(edit, 0u);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ansi);
     sle->SetData(c.ansi);
-    EXPECT_EQ(edit->text(), c.shown);
+    EXPECT_EQ(gt::TextOf(edit), c.shown);
     EXPECT_EQ(sle->GetData(), c.ansi);
   }
 }
 
 TEST_F(Controls, SleTypedTextOutsideAnsiBecomesQuestionMarks) {
   auto sle = Sle::Create(*dlg_, {124, 225}, {336, 20}, SleSettings{});
-  auto* edit = qobject_cast<QLineEdit*>(WidgetOf(*sle));
-  ASSERT_NE(edit, nullptr);
-  edit->setText(QString::fromUtf8("a\u0142b\u4e2dc\u00e4"));  // l-stroke, CJK, a-umlaut
+  ASSERT_NE(gt::IdOf(*sle), 0u);
+  gt::TypeText(gt::IdOf(*sle),
+               "a\xC5\x82"
+               "b\xE4\xB8\xAD"
+               "c\xC3\xA4");  // l-stroke, CJK, a-umlaut
   EXPECT_EQ(sle->GetData(), "a?b?c\xE4");
 }
 
@@ -66,11 +62,11 @@ TEST_F(Controls, SleSettings) {
   s.conceal = true;
   s.tab_stop = false;
   auto sle = Sle::Create(*dlg_, {0, 0}, {100, 20}, s);
-  auto* edit = qobject_cast<QLineEdit*>(WidgetOf(*sle));
-  ASSERT_NE(edit, nullptr);
-  EXPECT_EQ(edit->maxLength(), 5);
-  EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(edit->focusPolicy() & Qt::TabFocus, 0);
+  ASSERT_NE(gt::IdOf(*sle), 0u);
+  const gt::EditTraits traits = gt::EditTraitsOf(gt::IdOf(*sle));
+  EXPECT_EQ(traits.max_length, 5);
+  EXPECT_TRUE(traits.concealed);
+  EXPECT_FALSE(traits.read_only);
   sle->SetData("1234567");
   EXPECT_EQ(sle->GetData(), "12345");
 
@@ -81,6 +77,8 @@ TEST_F(Controls, SleSettings) {
   const std::string hundred(100, '7');
   agent->SetData(hundred + "8");
   EXPECT_EQ(agent->GetData(), hundred);
+  // Only the field with a tab stop is visited by Tab.
+  EXPECT_EQ(gt::TabOrder(gt::IdOf(*dlg_)), std::vector<gt::NativeId>{gt::IdOf(*agent)});
 }
 
 TEST_F(Controls, CheckBoxReportsEveryClickWithItsNewState) {
@@ -90,16 +88,18 @@ TEST_F(Controls, CheckBoxReportsEveryClickWithItsNewState) {
   auto box = CheckBox::Create(*dlg_, {165, 93}, {150, 40}, s);
   std::vector<bool> reported;
   box->OnSelected([&](bool selected) { reported.push_back(selected); });
-  auto* widget = qobject_cast<QCheckBox*>(WidgetOf(*box));
-  ASSERT_NE(widget, nullptr);
+  const gt::NativeId widget = gt::IdOf(*box);
+  ASSERT_NE(widget, 0u);
   EXPECT_TRUE(box->GetData());
-  EXPECT_EQ(widget->text(), QStringLiteral("Fehler wiederholt anzeigen"));
-  widget->click();
+  EXPECT_TRUE(gt::IsChecked(widget));
+  EXPECT_EQ(gt::TextOf(widget), "Fehler wiederholt anzeigen");
+  gt::Click(widget);
   EXPECT_FALSE(box->GetData());
-  widget->click();
-  widget->click();
+  gt::Click(widget);
+  gt::Click(widget);
   EXPECT_EQ(reported, (std::vector<bool>{false, true, false}));
   EXPECT_FALSE(box->GetData());
+  EXPECT_FALSE(gt::IsChecked(widget));
 }
 
 TEST_F(Controls, CheckBoxStartsUnselectedWhenAsked) {
@@ -115,11 +115,11 @@ TEST_F(Controls, PushButtonActivates) {
   auto button = PushButton::Create(*dlg_, {24, 16}, {100, 32}, s);
   int activations = 0;
   button->OnActivate([&] { ++activations; });
-  auto* widget = qobject_cast<QPushButton*>(WidgetOf(*button));
-  ASSERT_NE(widget, nullptr);
-  EXPECT_EQ(widget->text(), QStringLiteral("Speichern"));
-  widget->click();
-  widget->click();
+  const gt::NativeId widget = gt::IdOf(*button);
+  ASSERT_NE(widget, 0u);
+  EXPECT_EQ(gt::TextOf(widget), "Speichern");
+  gt::Click(widget);
+  gt::Click(widget);
   EXPECT_EQ(activations, 2);
 }
 
@@ -129,13 +129,12 @@ TEST_F(Controls, CallbackMayDestroyItsOwnDialog) {
   other->Show();
   auto button = PushButton::Create(*other, {0, 0}, {100, 32}, {});
   button->OnActivate([&] { other->Destroy(); });
-  QPointer<QWidget> widget = WidgetOf(*button);
-  ASSERT_FALSE(widget.isNull());
-  qobject_cast<QPushButton*>(widget.data())->click();
+  ASSERT_NE(gt::IdOf(*button), 0u);
+  gt::Click(gt::IdOf(*button));
   EXPECT_FALSE(other->Exists());
-  kovalo::testing::RunDeferredDeletes();
-  EXPECT_TRUE(widget.isNull());
-  EXPECT_EQ(WidgetOf(*other), nullptr);
+  gt::Settle();
+  EXPECT_EQ(gt::IdOf(*button), 0u);
+  EXPECT_EQ(gt::IdOf(*other), 0u);
 }
 
 TEST_F(Controls, MleShowsCrLfLinesInItsCodePage) {
@@ -144,25 +143,25 @@ TEST_F(Controls, MleShowsCrLfLinesInItsCodePage) {
   s.editable = false;
   s.font = "8.Courier";
   auto mle = Mle::Create(*dlg_, {10, 38}, {400, 200}, s);
-  auto* edit = qobject_cast<QPlainTextEdit*>(WidgetOf(*mle));
-  ASSERT_NE(edit, nullptr);
-  EXPECT_TRUE(edit->isReadOnly());
-  EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::NoWrap);
-  EXPECT_TRUE(QFontInfo(edit->font()).fixedPitch());
+  const gt::NativeId edit = gt::IdOf(*mle);
+  ASSERT_NE(edit, 0u);
+  const gt::EditTraits traits = gt::EditTraitsOf(edit);
+  EXPECT_TRUE(traits.read_only);
+  EXPECT_FALSE(traits.word_wrap);
+  EXPECT_TRUE(gt::FontOf(edit).fixed_pitch);
 
   mle->SetData("erste\r\nzweite \x84\r\n\r\nvierte", CodePage::Oem);
-  EXPECT_EQ(edit->toPlainText(), QString::fromUtf8("erste\nzweite ä\n\nvierte"));
-  EXPECT_EQ(edit->document()->blockCount(), 4);
+  EXPECT_EQ(gt::TextOf(edit), "erste\nzweite \xC3\xA4\n\nvierte");
   mle->SetData("eins \xE4\r\nzwei");
-  EXPECT_EQ(edit->toPlainText(), QString::fromUtf8("eins ä\nzwei"));
+  EXPECT_EQ(gt::TextOf(edit), "eins \xC3\xA4\nzwei");
 }
 
 TEST_F(Controls, MleWrapsAndEditsWhenAsked) {
   auto mle = Mle::Create(*dlg_, {10, 38}, {400, 200}, MleSettings{});
-  auto* edit = qobject_cast<QPlainTextEdit*>(WidgetOf(*mle));
-  ASSERT_NE(edit, nullptr);
-  EXPECT_FALSE(edit->isReadOnly());
-  EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  ASSERT_NE(gt::IdOf(*mle), 0u);
+  const gt::EditTraits traits = gt::EditTraitsOf(gt::IdOf(*mle));
+  EXPECT_FALSE(traits.read_only);
+  EXPECT_TRUE(traits.word_wrap);
 }
 
 TEST_F(Controls, MleScrollsSoThatTheLineComesFirst) {
@@ -173,13 +172,11 @@ TEST_F(Controls, MleScrollsSoThatTheLineComesFirst) {
   std::string text;
   for (int i = 1; i <= 200; ++i) text += "Zeile " + std::to_string(i) + "\r\n";
   mle->SetData(text);
-  auto* edit = qobject_cast<QPlainTextEdit*>(WidgetOf(*mle));
-  ASSERT_NE(edit, nullptr);
-  const auto first_shown = [&] { return edit->cursorForPosition(QPoint(4, 4)).block().text(); };
+  ASSERT_NE(gt::IdOf(*mle), 0u);
   for (int line : {40, 1, 120}) {
     SCOPED_TRACE(line);
     mle->ScrollToLine(line);
-    EXPECT_EQ(first_shown(), QStringLiteral("Zeile %1").arg(line));
+    EXPECT_EQ(gt::FirstVisibleLine(gt::IdOf(*mle)), line);
   }
 }
 
@@ -193,37 +190,24 @@ TEST_F(Controls, ScrollAskedBeforeTheWindowIsShownHolds) {
   mle->SetData(text);
   mle->ScrollToLine(30);
   hidden->Show();
-  auto* edit = qobject_cast<QPlainTextEdit*>(WidgetOf(*mle));
-  ASSERT_NE(edit, nullptr);
-  EXPECT_EQ(edit->cursorForPosition(QPoint(4, 4)).block().text(), QStringLiteral("Zeile 30"));
+  ASSERT_NE(gt::IdOf(*mle), 0u);
+  EXPECT_EQ(gt::FirstVisibleLine(gt::IdOf(*mle)), 30);
   hidden->Destroy();
 }
 
 TEST_F(Controls, TabOrderIsCreationOrderAmongTabStops) {
-  // Fields, two check boxes without tab stop, then buttons, as the
+  // Fields, a label and a check box without tab stop, then buttons, as the
   // configuration window builds them.
-  std::vector<QWidget*> stops;
+  std::vector<gt::NativeId> stops;
   for (double y : {225.0, 195.0, 165.0}) {
-    stops.push_back(WidgetOf(*Sle::Create(*dlg_, {124, y}, {336, 20}, SleSettings{})));
+    stops.push_back(gt::IdOf(*Sle::Create(*dlg_, {124, y}, {336, 20}, SleSettings{})));
   }
-  auto label = platform::gui::Static::Create(*dlg_, {12, 135}, {100, 20}, {});
+  platform::gui::Static::Create(*dlg_, {12, 135}, {100, 20}, {});
   CheckBoxSettings cb;
-  auto box = CheckBox::Create(*dlg_, {165, 93}, {150, 40}, cb);
-  stops.push_back(WidgetOf(*PushButton::Create(*dlg_, {248, 56}, {100, 32}, {})));
-  stops.push_back(WidgetOf(*PushButton::Create(*dlg_, {24, 56}, {100, 32}, {})));
-
-  EXPECT_EQ(WidgetOf(*label)->focusPolicy(), Qt::NoFocus);
-  EXPECT_EQ(WidgetOf(*box)->focusPolicy() & Qt::TabFocus, 0);
-  // Walk the focus chain from the first field, skipping what tab skips.
-  std::vector<QWidget*> walked;
-  QWidget* w = stops.front();
-  do {
-    if ((w->focusPolicy() & Qt::TabFocus) != 0 && w->window() == WidgetOf(*dlg_)) {
-      walked.push_back(w);
-    }
-    w = w->nextInFocusChain();
-  } while (w != stops.front() && walked.size() < 20);
-  EXPECT_EQ(walked, stops);
+  CheckBox::Create(*dlg_, {165, 93}, {150, 40}, cb);
+  stops.push_back(gt::IdOf(*PushButton::Create(*dlg_, {248, 56}, {100, 32}, {})));
+  stops.push_back(gt::IdOf(*PushButton::Create(*dlg_, {24, 56}, {100, 32}, {})));
+  EXPECT_EQ(gt::TabOrder(gt::IdOf(*dlg_)), stops);
 }
 
 TEST_F(Controls, ControlsOnADestroyedDialogAreIgnored) {
@@ -232,7 +216,7 @@ TEST_F(Controls, ControlsOnADestroyedDialogAreIgnored) {
   auto sle = Sle::Create(*gone, {0, 0}, {100, 20}, SleSettings{});
   sle->SetData("x");
   EXPECT_EQ(sle->GetData(), "");
-  EXPECT_EQ(WidgetOf(*sle), nullptr);
+  EXPECT_EQ(gt::IdOf(*sle), 0u);
   EXPECT_EQ(sle->Bounds(), (platform::gui::Rect{{0, 0}, {100, 20}}));
 }
 

@@ -2,15 +2,7 @@
 // the message box.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QCloseEvent>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QMouseEvent>
-#include <QPointer>
-#include <QTimer>
-
-#include <csignal>
+#include <thread>
 
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
@@ -24,26 +16,19 @@ using kovalo::testing::RunUntilExited;
 using platform::gui::Dialog;
 using platform::gui::DialogSettings;
 using platform::gui::ModalLoop;
-using platform::gui::qt::WidgetOf;
+namespace gt = platform::gui::testing;
 
 class Events : public GuiTest {};
-
-void Press(QWidget* target, Qt::MouseButton button) {
-  const QPointF at(2, 2);
-  QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), button, button,
-                    Qt::NoModifier);
-  QApplication::sendEvent(target, &press);
-}
 
 TEST_F(Events, CloseRequestCallsBackAndTheWindowStays) {
   auto dlg = Dialog::Create(nullptr, {10, 10}, {200, 100}, DialogSettings{});
   int closes = 0;
   dlg->OnClose([&] { ++closes; });
   dlg->Show();
-  QWidget* window = WidgetOf(*dlg);
-  EXPECT_FALSE(window->close());  // what the title-bar button does
+  const gt::NativeId window = gt::IdOf(*dlg);
+  EXPECT_FALSE(gt::RequestClose(window));
   EXPECT_EQ(closes, 1);
-  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(gt::IsShown(window));
   EXPECT_TRUE(dlg->Exists());
   EXPECT_TRUE(dlg->IsVisible());
   dlg->Destroy();
@@ -52,8 +37,8 @@ TEST_F(Events, CloseRequestCallsBackAndTheWindowStays) {
 TEST_F(Events, CloseRequestWithoutCallbackChangesNothing) {
   auto dlg = Dialog::Create(nullptr, {10, 10}, {200, 100}, DialogSettings{});
   dlg->Show();
-  EXPECT_FALSE(WidgetOf(*dlg)->close());
-  EXPECT_TRUE(WidgetOf(*dlg)->isVisible());
+  EXPECT_FALSE(gt::RequestClose(gt::IdOf(*dlg)));
+  EXPECT_TRUE(gt::IsShown(gt::IdOf(*dlg)));
   dlg->Destroy();
 }
 
@@ -65,26 +50,26 @@ TEST_F(Events, MouseDownOnDialogOrItsTextButNotTheMiddleButton) {
   s.caption = "Zeile";
   auto label = platform::gui::Static::Create(*dlg, {10, 10}, {100, 20}, s);
   dlg->Show();
+  const gt::NativeId window = gt::IdOf(*dlg);
   struct Case {
-    QWidget* target;
-    Qt::MouseButton button;
+    gt::MouseButton button;
     int counted;
   };
   const Case cases[] = {
-      {WidgetOf(*dlg), Qt::LeftButton, 1},
-      {WidgetOf(*dlg), Qt::RightButton, 1},
-      {WidgetOf(*dlg), Qt::MiddleButton, 0},
+      {gt::MouseButton::Left, 1},
+      {gt::MouseButton::Right, 1},
+      {gt::MouseButton::Middle, 0},
   };
   for (const Case& c : cases) {
     presses = 0;
-    Press(c.target, c.button);
-    EXPECT_EQ(presses, c.counted) << c.button;
+    gt::PressMouse(window, c.button, 2, 2);
+    EXPECT_EQ(presses, c.counted) << static_cast<int>(c.button);
   }
   // A press on a text line reaches the dialog underneath.
   presses = 0;
-  const QPoint on_label = WidgetOf(*label)->geometry().center();
-  QWidget* hit = WidgetOf(*dlg)->childAt(on_label);
-  Press(hit != nullptr ? hit : WidgetOf(*dlg), Qt::LeftButton);
+  const gt::PixelRect on_label = gt::ClientRect(gt::IdOf(*label));
+  gt::PressMouse(window, gt::MouseButton::Left, on_label.x + on_label.width / 2,
+                 on_label.y + on_label.height / 2);
   EXPECT_EQ(presses, 1);
   dlg->Destroy();
 }
@@ -99,10 +84,8 @@ TEST_F(Events, ModalLoopRunsUntilExit) {
     loop.Exit();
   });
   dlg->Show();
-  QPointer<QWidget> target = WidgetOf(*button);
-  QTimer::singleShot(10, [target] {
-    if (target) qobject_cast<QAbstractButton*>(target.data())->click();
-  });
+  const gt::NativeId target = gt::IdOf(*button);
+  gt::RunLater(std::chrono::milliseconds(10), [target] { gt::Click(target); });
   EXPECT_TRUE(RunUntilExited(loop));
   EXPECT_TRUE(exited);
   dlg->Destroy();
@@ -112,10 +95,7 @@ TEST_F(Events, ModalLoopExitBeforeRunReturnsAtOnce) {
   ModalLoop loop;
   loop.Exit();
   const auto start = std::chrono::steady_clock::now();
-  QTimer guard;
-  QObject::connect(&guard, &QTimer::timeout, [&] { loop.Exit(); });
-  guard.start(3000);
-  loop.Run();
+  EXPECT_TRUE(RunUntilExited(loop));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
@@ -124,39 +104,42 @@ TEST_F(Events, ModalLoopCarriesOutOperationsFromOtherThreads) {
   // from the timer's thread flowing.
   auto dlg = Dialog::Create(nullptr, {10, 10}, {200, 100}, DialogSettings{});
   dlg->Show();
+  const gt::NativeId window = gt::IdOf(*dlg);
   ModalLoop loop;
   std::thread worker([&] {
     dlg->SetBackground(7);
     dlg->SetBackground(4);
   });
   worker.join();
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    // Read the widget without draining: only the loop may have done it.
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (w->isVisible() && w->palette().color(QPalette::Window) == QColor(0, 255, 0)) {
-        loop.Exit();
-      }
+  // Read the window without carrying out the queue: only the loop may have
+  // done it.
+  std::function<void()> poll = [&] {
+    if (gt::BackgroundOf(window, false) == gt::Rgb{0, 255, 0}) {
+      loop.Exit();
+    } else {
+      gt::RunLater(std::chrono::milliseconds(5), poll);
     }
-  });
-  poll.start(5);
+  };
+  gt::RunLater(std::chrono::milliseconds(5), poll);
   EXPECT_TRUE(RunUntilExited(loop));
+  PumpUntil([] { return false; }, std::chrono::milliseconds(20));  // lets a last poll go
   dlg->Destroy();
 }
 
-TEST_F(Events, SetModalMakesTheWindowApplicationModal) {
+TEST_F(Events, SetModalBlocksTheOtherWindowsUntilModelessAgain) {
+  auto other = Dialog::Create(nullptr, {300, 10}, {200, 100}, DialogSettings{});
+  other->Show();
   auto dlg = Dialog::Create(nullptr, {10, 10}, {200, 100}, DialogSettings{});
   dlg->Show();
   dlg->SetModal(true);
-  QWidget* window = WidgetOf(*dlg);
-  EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(QApplication::activeModalWidget(), window);
+  EXPECT_TRUE(gt::IsShown(gt::IdOf(*dlg)));
+  EXPECT_TRUE(gt::TakesInput(gt::IdOf(*dlg)));
+  EXPECT_FALSE(gt::TakesInput(gt::IdOf(*other)));
   dlg->SetModal(false);
-  EXPECT_EQ(window->windowModality(), Qt::NonModal);
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(gt::IsShown(gt::IdOf(*dlg)));
+  EXPECT_TRUE(gt::TakesInput(gt::IdOf(*other)));
   dlg->Destroy();
+  other->Destroy();
 }
 
 TEST_F(Events, FocusGoesToTheDialogAndComesBack) {
@@ -164,88 +147,95 @@ TEST_F(Events, FocusGoesToTheDialogAndComesBack) {
   auto first_field = platform::gui::Sle::Create(*first, {0, 0}, {100, 20}, {});
   first->Show();
   auto first_focus = platform::gui::SetAppFocus(*first);
-  ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == WidgetOf(*first_field); }));
+  ASSERT_TRUE(PumpUntil([&] { return gt::FocusedControl() == gt::IdOf(*first_field); }));
 
   auto second = Dialog::Create(first.get(), {50, 50}, {200, 100}, DialogSettings{});
   auto second_field = platform::gui::Sle::Create(*second, {0, 0}, {100, 20}, {});
   second->Show();
   auto saved = platform::gui::SetAppFocus(*second);
-  ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == WidgetOf(*second_field); }));
+  ASSERT_TRUE(PumpUntil([&] { return gt::FocusedControl() == gt::IdOf(*second_field); }));
   second->Destroy();
   saved.Restore();
-  EXPECT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == WidgetOf(*first_field); }));
+  EXPECT_TRUE(PumpUntil([&] { return gt::FocusedControl() == gt::IdOf(*first_field); }));
   first->Destroy();
 }
 
 TEST_F(Events, MessageBoxShowsTextTitleAndOneOkButton) {
-  QString text;
-  QString title;
-  int buttons = -1;
-  QTimer::singleShot(20, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
-    text = box->text();
-    title = box->windowTitle();
-    buttons = static_cast<int>(box->buttons().size());
-    box->button(QMessageBox::Ok)->click();
-  });
+  gt::MessageBoxInfo seen;
+  bool confirmed = false;
+  int looks = 0;
+  // Looks again until the box is there; the box's own loop runs this.
+  std::function<void()> look = [&] {
+    seen = gt::ShownMessageBox();
+    if (seen.shown) {
+      confirmed = gt::ConfirmMessageBox();
+    } else if (++looks < 500) {
+      gt::RunLater(std::chrono::milliseconds(10), look);
+    }
+  };
+  gt::RunLater(std::chrono::milliseconds(20), look);
   platform::gui::MessageBox("Das Programm kann nur ein mal gestartet werden.",
                             std::string("Der Kovalo Agent l\xE4uft bereits!"));
-  EXPECT_EQ(text, QStringLiteral("Das Programm kann nur ein mal gestartet werden."));
-  EXPECT_EQ(title, QString::fromUtf8("Der Kovalo Agent läuft bereits!"));
-  EXPECT_EQ(buttons, 1);
+  EXPECT_TRUE(confirmed);
+  EXPECT_EQ(seen.text, "Das Programm kann nur ein mal gestartet werden.");
+  EXPECT_EQ(seen.title, "Der Kovalo Agent l\xC3\xA4uft bereits!");
+  EXPECT_EQ(seen.buttons, 1);
 }
 
-TEST_F(Events, SigtermReachesTheNewestDialogWithAQuitCallback) {
+TEST_F(Events, EndRequestsReachTheNewestDialogWithAQuitCallback) {
   auto main_window = Dialog::Create(nullptr, {10, 10}, {12, 12}, DialogSettings{});
   auto config = Dialog::Create(main_window.get(), {50, 50}, {496, 278}, DialogSettings{});
   auto box = Dialog::Create(nullptr, {50, 50}, {120, 65}, DialogSettings{});  // none of its own
   std::vector<std::string> calls;
   main_window->OnQuit([&] { calls.push_back("main"); });
   config->OnQuit([&] { calls.push_back("config"); });
-  ::raise(SIGTERM);
+  gt::AskToEnd(gt::EndRequest::Terminate);
   ASSERT_TRUE(PumpUntil([&] { return !calls.empty(); }));
   EXPECT_EQ(calls, std::vector<std::string>{"config"});
 
-  // Once the newest one is gone, the next quit request goes to the older.
+  // Once the newest one is gone, the next request goes to the older.
   config->Destroy();
-  calls.clear();
-  ::raise(SIGINT);
-  ASSERT_TRUE(PumpUntil([&] { return !calls.empty(); }));
-  EXPECT_EQ(calls, std::vector<std::string>{"main"});
+  for (gt::EndRequest request : {gt::EndRequest::Interrupt, gt::EndRequest::SessionEnd}) {
+    SCOPED_TRACE(static_cast<int>(request));
+    calls.clear();
+    gt::AskToEnd(request);
+    ASSERT_TRUE(PumpUntil([&] { return !calls.empty(); }));
+    EXPECT_EQ(calls, std::vector<std::string>{"main"});
+  }
   box->Destroy();
   main_window->Destroy();
 }
 
-TEST_F(Events, PlatformQuitBecomesAQuitRequestAndClosesNoWindow) {
+TEST_F(Events, SessionEndBecomesAQuitRequestAndClosesNoWindow) {
   auto dlg = Dialog::Create(nullptr, {10, 10}, {100, 100}, DialogSettings{});
   int quits = 0;
   int closes = 0;
   dlg->OnQuit([&] { ++quits; });
   dlg->OnClose([&] { ++closes; });
   dlg->Show();
-  QEvent quit(QEvent::Quit);
-  QApplication::sendEvent(QApplication::instance(), &quit);
+  gt::AskToEnd(gt::EndRequest::SessionEnd);
+  ASSERT_TRUE(PumpUntil([&] { return quits > 0; }));
+  PumpUntil([] { return false; }, std::chrono::milliseconds(50));
   EXPECT_EQ(quits, 1);
   EXPECT_EQ(closes, 0);
-  EXPECT_TRUE(WidgetOf(*dlg)->isVisible());
+  EXPECT_TRUE(gt::IsShown(gt::IdOf(*dlg)));
   dlg->Destroy();
 }
 
 TEST_F(Events, QuitRequestWithoutCallbackEndsTheEventLoop) {
   auto plain = Dialog::Create(nullptr, {10, 10}, {100, 100}, DialogSettings{});
   plain->Show();
-  QTimer::singleShot(10, [] { ::raise(SIGTERM); });
-  QTimer guard;
-  guard.setSingleShot(true);
-  bool timed_out = false;
-  QObject::connect(&guard, &QTimer::timeout, [&] {
-    timed_out = true;
-    QCoreApplication::exit(1);
+  gt::RunLater(std::chrono::milliseconds(10), [] { gt::AskToEnd(gt::EndRequest::Terminate); });
+  auto timed_out = std::make_shared<bool>(false);
+  auto running = std::make_shared<bool>(true);
+  gt::RunLater(std::chrono::seconds(5), [timed_out, running] {
+    if (!*running) return;
+    *timed_out = true;
+    gt::EndEventLoop();
   });
-  guard.start(5000);
   platform::gui::RunEventLoop();
-  EXPECT_FALSE(timed_out);
+  *running = false;
+  EXPECT_FALSE(*timed_out);
   plain->Destroy();
 }
 

@@ -2,8 +2,6 @@
 // outer sizes for windows; read back through Bounds() and the real widgets.
 #include <gtest/gtest.h>
 
-#include <QWidget>
-
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 #include "tests/gui/gui_fixture.h"
@@ -18,7 +16,8 @@ using platform::gui::Rect;
 using platform::gui::Size;
 using platform::gui::Static;
 using platform::gui::StaticSettings;
-using platform::gui::qt::WidgetOf;
+using PixelRect = platform::gui::common::PixelRect;
+namespace gt = platform::gui::testing;
 
 class Geometry : public GuiTest {};
 
@@ -37,7 +36,7 @@ TEST_F(Geometry, TopLevelWindowsCountFromTheDesktopsLowerLeftCorner) {
     const char* what;
     Point pos;
     Size size;
-    QRect qt;  // expected frame geometry, top-left origin
+    PixelRect native;  // expected frame geometry, top-left origin
   };
   const int w = static_cast<int>(desktop.width);
   const int h = static_cast<int>(desktop.height);
@@ -54,13 +53,14 @@ TEST_F(Geometry, TopLevelWindowsCountFromTheDesktopsLowerLeftCorner) {
     SCOPED_TRACE(c.what);
     auto dlg = Dialog::Create(nullptr, c.pos, c.size, Frameless());
     dlg->Show();
-    QWidget* window = WidgetOf(*dlg);
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->frameGeometry(), c.qt);
+    const gt::NativeId window = gt::IdOf(*dlg);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(gt::ScreenRect(window), c.native);
     const Rect back = dlg->Bounds();
-    EXPECT_EQ(back.pos, (Point{static_cast<double>(c.qt.x()), h - c.qt.bottom() - 1.0}));
+    EXPECT_EQ(back.pos, (Point{static_cast<double>(c.native.x),
+                               static_cast<double>(h - c.native.y - c.native.height)}));
     EXPECT_EQ(back.size,
-              (Size{static_cast<double>(c.qt.width()), static_cast<double>(c.qt.height())}));
+              (Size{static_cast<double>(c.native.width), static_cast<double>(c.native.height)}));
     dlg->Destroy();
   }
 }
@@ -73,7 +73,7 @@ TEST_F(Geometry, ControlsSitAtTheirProgramPlaceOnTheDrawingArea) {
   struct Case {
     Point pos;
     Size size;
-    QRect qt;  // in the 278-pixel-high client area, y down
+    PixelRect native;  // in the 278-pixel-high client area, y down
   };
   const Case cases[] = {
       {{12, 225}, {100, 20}, {12, 33, 100, 20}},    // top row label
@@ -90,13 +90,14 @@ TEST_F(Geometry, ControlsSitAtTheirProgramPlaceOnTheDrawingArea) {
   for (size_t i = 0; i < controls.size(); ++i) {
     SCOPED_TRACE(i);
     const Case& c = cases[i];
-    QWidget* widget = WidgetOf(*controls[i]);
-    ASSERT_NE(widget, nullptr);
-    EXPECT_EQ(widget->geometry(), c.qt);
+    const gt::NativeId widget = gt::IdOf(*controls[i]);
+    ASSERT_NE(widget, 0u);
+    EXPECT_EQ(gt::ClientRect(widget), c.native);
     const Rect back = controls[i]->Bounds();
-    EXPECT_EQ(back.pos, (Point{static_cast<double>(c.qt.x()), 278.0 - c.qt.y() - c.qt.height()}));
+    EXPECT_EQ(back.pos,
+              (Point{static_cast<double>(c.native.x), 278.0 - c.native.y - c.native.height}));
     EXPECT_EQ(back.size,
-              (Size{static_cast<double>(c.qt.width()), static_cast<double>(c.qt.height())}));
+              (Size{static_cast<double>(c.native.width), static_cast<double>(c.native.height)}));
   }
   dlg->Destroy();
 }
@@ -109,12 +110,12 @@ TEST_F(Geometry, ControlsKeepTheirDistanceFromTheBottomWhenTheAreaChanges) {
   auto dlg = Dialog::Create(nullptr, {50, 50}, {300, 200}, s);
   dlg->Show();
   auto label = Static::Create(*dlg, {10, 16}, {100, 20}, StaticSettings{});
-  QWidget* window = WidgetOf(*dlg);
-  ASSERT_NE(window, nullptr);
+  const gt::NativeId window = gt::IdOf(*dlg);
+  ASSERT_NE(window, 0u);
   for (int height : {180, 240, 200}) {
     SCOPED_TRACE(height);
-    window->resize(300, height);
-    EXPECT_EQ(WidgetOf(*label)->geometry(), QRect(10, height - 36, 100, 20));
+    gt::ResizeDrawingArea(window, 300, height);
+    EXPECT_EQ(gt::ClientRect(gt::IdOf(*label)), (PixelRect{10, height - 36, 100, 20}));
     EXPECT_EQ(label->Bounds(), (Rect{{10, 16}, {100, 20}}));
   }
   dlg->Destroy();
@@ -125,9 +126,8 @@ TEST_F(Geometry, FixedBorderCannotBeResized) {
   fixed.border = 4;
   auto dlg = Dialog::Create(nullptr, {50, 50}, {496, 278}, fixed);
   dlg->Show();
-  QWidget* window = WidgetOf(*dlg);
-  ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->minimumSize(), window->maximumSize());
+  ASSERT_NE(gt::IdOf(*dlg), 0u);
+  EXPECT_FALSE(gt::TraitsOf(gt::IdOf(*dlg)).resizable);
   dlg->Destroy();
 }
 
@@ -138,7 +138,10 @@ TEST_F(Geometry, OuterSizeIncludesTheFrame) {
   auto dlg = Dialog::Create(nullptr, {60, 40}, {496, 278}, titled);
   dlg->Show();
   ASSERT_TRUE(kovalo::testing::PumpUntil(
-      [&] { return WidgetOf(*dlg)->frameGeometry().size() == QSize(496, 278); },
+      [&] {
+        const PixelRect r = gt::ScreenRect(gt::IdOf(*dlg));
+        return r.width == 496 && r.height == 278;
+      },
       std::chrono::seconds(2)));
   EXPECT_EQ(dlg->Bounds(), (Rect{{60, 40}, {496, 278}}));
   dlg->Destroy();

@@ -1,12 +1,7 @@
-// Shared by the window-toolkit tests: one toolkit per test process, and
-// event pumping with a limit instead of fixed sleeps.
+// Shared by the window-toolkit tests: one toolkit per test process, the real
+// windows reached through the backend's test access, and event pumping with
+// a limit instead of fixed sleeps.
 #pragma once
-
-#include <QApplication>
-#include <QCoreApplication>
-#include <QEvent>
-#include <QTimer>
-#include <QWidget>
 
 #include <chrono>
 #include <functional>
@@ -14,24 +9,17 @@
 
 #include "platform/gui/application.h"
 #include "platform/gui/dialog.h"
-#include "platform/qt/qt_access.h"
-#include "tests/support/child_process.h"
+#include "platform/gui/test_access.h"
 #include "tests/support/toolkit.h"
 
 namespace kovalo::testing {
 
-// Lets windows that were asked to go actually be deleted.
-inline void RunDeferredDeletes() {
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+namespace gt = platform::gui::testing;
 
 class GuiTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { StartToolkit(); }
-  void TearDown() override {
-    platform::gui::FlushQueuedOperations();
-    RunDeferredDeletes();
-  }
+  void TearDown() override { gt::Settle(); }
 };
 
 // A shown dialog for each test, destroyed afterwards.
@@ -52,16 +40,16 @@ class DialogTest : public GuiTest {
 // Runs a nested loop that something else is expected to end; gives up after
 // five seconds. True when it ended in time.
 inline bool RunUntilExited(platform::gui::ModalLoop& loop) {
-  QTimer guard;
-  guard.setSingleShot(true);
-  bool timed_out = false;
-  QObject::connect(&guard, &QTimer::timeout, [&] {
-    timed_out = true;
+  auto timed_out = std::make_shared<bool>(false);
+  auto running = std::make_shared<bool>(true);
+  gt::RunLater(std::chrono::seconds(5), [&loop, timed_out, running] {
+    if (!*running) return;
+    *timed_out = true;
     loop.Exit();
   });
-  guard.start(5000);
   loop.Run();
-  return !timed_out;
+  *running = false;
+  return !*timed_out;
 }
 
 }  // namespace kovalo::testing

@@ -2,10 +2,6 @@
 // thread in the asked order, and the worker never waits for it.
 #include <gtest/gtest.h>
 
-#include <QLabel>
-#include <QPointer>
-#include <QThread>
-
 #include <atomic>
 #include <thread>
 
@@ -21,12 +17,12 @@ using platform::gui::Dialog;
 using platform::gui::DialogSettings;
 using platform::gui::Static;
 using platform::gui::StaticSettings;
-using platform::gui::qt::WidgetOf;
+namespace gt = platform::gui::testing;
 
 class Threads : public GuiTest {};
 
-QColor BackgroundOf(const Dialog& dlg) {
-  return WidgetOf(dlg)->palette().color(QPalette::Window);
+gt::Rgb BackgroundOf(const Dialog& dlg) {
+  return gt::BackgroundOf(gt::IdOf(dlg));
 }
 
 TEST_F(Threads, WorkerNeverWaitsWhileTheGuiThreadIsBusy) {
@@ -60,31 +56,21 @@ TEST_F(Threads, WorkerNeverWaitsWhileTheGuiThreadIsBusy) {
   EXPECT_TRUE(exists_seen);
   EXPECT_TRUE(visible_seen);
 
-  // Nothing was done on the worker's thread itself...
-  int labels_before = 0;
-  for (QWidget* w : QApplication::allWidgets()) {
-    if (qobject_cast<QLabel*>(w) != nullptr) ++labels_before;
-  }
-  EXPECT_EQ(labels_before, 0);
-  // ...and the GUI thread carries it all out once it gets to its events.
-  ASSERT_TRUE(PumpUntil([&] { return WidgetOf(*labels.back()) != nullptr; }));
-  QWidget* window = WidgetOf(*dlg);
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(BackgroundOf(*dlg), QColor(0, 255, 255));
+  // Nothing was done on the worker's thread itself: the GUI thread has not
+  // looked at its events yet, so no window exists...
+  EXPECT_TRUE(gt::ShownWindows(false).empty());
+  // ...and it carries it all out once it gets to them.
+  ASSERT_TRUE(PumpUntil([&] { return !gt::ShownWindows(false).empty(); }));
+  const gt::NativeId window = gt::IdOf(*dlg);
+  EXPECT_TRUE(gt::IsShown(window));
+  EXPECT_EQ(BackgroundOf(*dlg), (gt::Rgb{0, 255, 255}));
+  // Created in the asked order.
+  const std::vector<gt::NativeId> children = gt::ControlsOf(window);
+  ASSERT_EQ(children.size(), 50u);
   for (int i = 0; i < 50; ++i) {
-    auto* label = qobject_cast<QLabel*>(WidgetOf(*labels[i]));
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), QString::number(i));
-    EXPECT_EQ(label->thread(), QThread::currentThread());
+    EXPECT_EQ(children[i], gt::IdOf(*labels[i]));
+    EXPECT_EQ(gt::TextOf(children[i]), std::to_string(i));
   }
-  // Created in the asked order: the focus/child order follows it.
-  const QObjectList children = window->children();
-  std::vector<QString> order;
-  for (QObject* child : children) {
-    if (auto* label = qobject_cast<QLabel*>(child)) order.push_back(label->text());
-  }
-  ASSERT_EQ(order.size(), 50u);
-  for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], QString::number(i));
   dlg->Destroy();
 }
 
@@ -96,9 +82,9 @@ TEST_F(Threads, GuiThreadOperationRunsAfterThoseAskedBeforeIt) {
   // The worker's colour is still queued; this one was asked later and must
   // win, so it cannot simply run ahead of the queue.
   dlg->SetBackground(4);
-  EXPECT_EQ(BackgroundOf(*dlg), QColor(0, 255, 0));
+  EXPECT_EQ(gt::BackgroundOf(gt::IdOf(*dlg), false), (gt::Rgb{0, 255, 0}));
   PumpUntil([] { return false; }, std::chrono::milliseconds(50));
-  EXPECT_EQ(BackgroundOf(*dlg), QColor(0, 255, 0));
+  EXPECT_EQ(BackgroundOf(*dlg), (gt::Rgb{0, 255, 0}));
   dlg->Destroy();
 }
 
@@ -126,8 +112,7 @@ TEST_F(Threads, StateAnswersFromWhatWasAskedOnAnyThread) {
     EXPECT_EQ(exists, step.exists);
     EXPECT_EQ(visible, step.visible);
   }
-  platform::gui::FlushQueuedOperations();
-  EXPECT_EQ(WidgetOf(*dlg), nullptr);
+  EXPECT_EQ(gt::IdOf(*dlg), 0u);
 }
 
 TEST_F(Threads, DestroyAndRecreateFromTheWorkerLeavesOnlyTheNewWindow) {
@@ -143,26 +128,24 @@ TEST_F(Threads, DestroyAndRecreateFromTheWorkerLeavesOnlyTheNewWindow) {
     second->Show();
   });
   worker.join();
-  ASSERT_TRUE(PumpUntil([&] { return WidgetOf(*second) != nullptr; }));
-  kovalo::testing::RunDeferredDeletes();
-  EXPECT_EQ(WidgetOf(*first), nullptr);
-  EXPECT_TRUE(WidgetOf(*second)->isVisible());
+  ASSERT_TRUE(PumpUntil([&] { return gt::ShownWindows().size() == 1; }));
+  gt::Settle();
+  EXPECT_EQ(gt::IdOf(*first), 0u);
+  EXPECT_EQ(gt::ShownWindows(), std::vector<gt::NativeId>{gt::IdOf(*second)});
   second->Destroy();
 }
 
 TEST_F(Threads, DroppingTheLastProxyTakesTheWindowDown) {
-  QPointer<QWidget> widget;
   {
     auto dlg = Dialog::Create(nullptr, {10, 10}, {100, 100}, DialogSettings{});
     dlg->Show();
-    widget = WidgetOf(*dlg);
-    ASSERT_FALSE(widget.isNull());
+    ASSERT_EQ(gt::ShownWindows().size(), 1u);
     std::thread worker([d = std::move(dlg)]() mutable { d.reset(); });
     worker.join();
   }
-  ASSERT_TRUE(PumpUntil([&] {
-    kovalo::testing::RunDeferredDeletes();
-    return widget.isNull();
+  EXPECT_TRUE(PumpUntil([&] {
+    gt::Settle();
+    return gt::ShownWindows().empty();
   }));
 }
 

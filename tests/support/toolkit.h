@@ -1,14 +1,13 @@
 // The window toolkit in a test process: started once, and event pumping with
-// a limit instead of fixed sleeps. For tests that link the toolkit.
+// a limit instead of fixed sleeps. For tests that link the toolkit; any
+// backend.
 #pragma once
-
-#include <QCoreApplication>
-#include <QEventLoop>
 
 #include <chrono>
 #include <functional>
 
 #include "platform/gui/application.h"
+#include "platform/gui/test_access.h"
 #include "tests/support/child_process.h"
 
 namespace kovalo::testing {
@@ -28,12 +27,7 @@ inline void StartToolkit() {
 // Processes events until `done` holds or `limit` passes; returns done().
 inline bool PumpUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
+  return platform::gui::testing::PumpUntil(done, limit);
 }
 
 }  // namespace kovalo::testing
