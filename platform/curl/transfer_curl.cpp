@@ -1,13 +1,15 @@
 // The transfer drives libcurl's multi interface itself: it waits at most a
-// short slice at a time, so the stall limit works in milliseconds and an
-// abort reaches a transfer in flight at once instead of at curl's next
-// once-a-second progress call.
+// short slice at a time, so the stall and low-speed limits work in
+// milliseconds and an abort reaches a transfer in flight at once instead of
+// at curl's next once-a-second progress call.
 #include "platform/transfer.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -20,8 +22,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::atomic<bool> aborted{false};
-std::atomic<std::int64_t> connect_limit_ms{TransferLimits{}.connect.count()};
-std::atomic<std::int64_t> stall_limit_ms{TransferLimits{}.stall.count()};
+
+std::mutex limits_mutex;
+TransferLimits current_limits;
 
 // Transfers in flight, so that an abort can wake them from their wait.
 std::mutex in_flight_mutex;
@@ -44,56 +47,112 @@ bool GlobalInit() {
   return ok;
 }
 
-struct Progress {
-  CURL* easy = nullptr;
-  Clock::duration stall_limit;
-  Clock::time_point last_movement = Clock::now();
-  curl_off_t last_down = -1, last_up = -1;
-  bool stalled = false;
+// Watches a transfer's movement: the stall limit (nothing moving) and the
+// low-speed limit (too little moving over a whole window).
+class Progress {
+ public:
+  Progress(CURL* easy, const TransferLimits& limits)
+      : easy_(easy),
+        stall_limit_(limits.stall),
+        low_speed_bytes_(limits.low_speed_bytes),
+        low_speed_window_(limits.low_speed_window) {}
+
+  // False when the transfer must end.
+  bool Check(curl_off_t down, curl_off_t up) {
+    const auto now = Clock::now();
+    // Until the connection (with its TLS handshake) stands, the connect limit
+    // applies; the stall and low-speed clocks start with the first chance to
+    // send.
+    curl_off_t ready = 0;
+    if (curl_easy_getinfo(easy_, CURLINFO_PRETRANSFER_TIME_T, &ready) != CURLE_OK || ready <= 0) {
+      last_movement_ = now;
+      return true;
+    }
+    const std::uint64_t moved = static_cast<std::uint64_t>(std::max<curl_off_t>(down, 0)) +
+                                static_cast<std::uint64_t>(std::max<curl_off_t>(up, 0));
+    if (!moving_ || moved != last_moved_) {
+      moving_ = true;
+      last_moved_ = moved;
+      last_movement_ = now;
+    } else if (now - last_movement_ > stall_limit_) {
+      return false;
+    }
+    return LowSpeedCheck(now, moved);
+  }
+
+ private:
+  struct Sample {
+    Clock::time_point at;
+    std::uint64_t moved;
+  };
+
+  bool LowSpeedCheck(Clock::time_point now, std::uint64_t moved) {
+    if (low_speed_bytes_ == 0 || low_speed_window_ <= Clock::duration::zero()) return true;
+    // One sample per slice is plenty; it bounds the list to the window's
+    // length in slices.
+    if (samples_.empty() || now - samples_.back().at >= kSampleSlice)
+      samples_.push_back({now, moved});
+    // The oldest sample kept is the last one at least a whole window old.
+    while (samples_.size() > 1 && now - samples_[1].at >= low_speed_window_) samples_.pop_front();
+    if (now - samples_.front().at < low_speed_window_) return true;
+    return moved - samples_.front().moved >= low_speed_bytes_;
+  }
+
+  static constexpr auto kSampleSlice = std::chrono::milliseconds(100);
+
+  CURL* easy_;
+  Clock::duration stall_limit_;
+  std::uint64_t low_speed_bytes_;
+  Clock::duration low_speed_window_;
+  bool moving_ = false;  // the connection stands and movement is counted
+  std::uint64_t last_moved_ = 0;
+  Clock::time_point last_movement_ = Clock::now();
+  std::deque<Sample> samples_;
 };
 
 int OnProgress(void* data, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
-  auto* p = static_cast<Progress*>(data);
   if (aborted.load()) return 1;
-  auto now = Clock::now();
-  // Until the connection (with its TLS handshake) stands, the connect limit
-  // applies; the stall clock starts with the first chance to send.
-  curl_off_t ready = 0;
-  if (curl_easy_getinfo(p->easy, CURLINFO_PRETRANSFER_TIME_T, &ready) != CURLE_OK || ready <= 0) {
-    p->last_movement = now;
-    return 0;
-  }
-  if (down != p->last_down || up != p->last_up) {
-    p->last_down = down;
-    p->last_up = up;
-    p->last_movement = now;
-  } else if (now - p->last_movement > p->stall_limit) {
-    p->stalled = true;
-    return 1;
-  }
-  return 0;
+  return static_cast<Progress*>(data)->Check(down, up) ? 0 : 1;
 }
 
 struct Answer {
   CURL* easy = nullptr;
+  std::uint64_t max_bytes = 0;
   std::string body;
   bool sized = false;
 };
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* answer = static_cast<Answer*>(user);
-  std::size_t bytes = size * count;
+  const std::size_t bytes = size * count;
+  if (bytes > answer->max_bytes - std::min<std::uint64_t>(answer->body.size(), answer->max_bytes)) {
+    // Too large: drop what arrived at once rather than when the call returns.
+    std::string().swap(answer->body);
+    return 0;  // curl ends the transfer with a write error
+  }
   try {
     if (!answer->sized) {
       answer->sized = true;
       curl_off_t length = -1;
-      // Capped, so that a lying header cannot make us reserve gigabytes.
+      // An announced length beyond the limit never gets here (curl refuses
+      // it), so this reserves at most the limit.
       if (curl_easy_getinfo(answer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
               CURLE_OK &&
           length > 0)
-        answer->body.reserve(static_cast<std::size_t>(std::min<curl_off_t>(length, 1 << 30)));
+        answer->body.reserve(static_cast<std::size_t>(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(length), answer->max_bytes)));
     }
-    answer->body.append(data, bytes);
+    std::string& body = answer->body;
+    if (bytes > body.capacity() - body.size()) {
+      // Doubling, but from a quarter of the limit on straight to the limit:
+      // the old buffer and its copy then never hold more than the limit
+      // together, so an endless answer costs the limit and no more.
+      std::uint64_t want =
+          std::max<std::uint64_t>(2 * std::uint64_t{body.capacity()}, body.size() + bytes);
+      if (want > answer->max_bytes / 4) want = answer->max_bytes;
+      body.reserve(static_cast<std::size_t>(want));
+    }
+    body.append(data, bytes);
   } catch (...) {
     return 0;  // out of memory: curl ends the transfer with an error
   }
@@ -176,8 +235,9 @@ std::optional<std::string> LoadFromURL(const std::string& url,
   std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Expect:"));
   if (!headers) return std::nullopt;
 
-  Answer answer{h, {}, false};
-  Progress progress{h, std::chrono::milliseconds(stall_limit_ms.load())};
+  const TransferLimits limits = CurrentTransferLimits();
+  Answer answer{h, limits.max_answer_bytes, {}, false};
+  Progress progress(h, limits);
 
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -198,7 +258,11 @@ std::optional<std::string> LoadFromURL(const std::string& url,
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
 
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_limit_ms.load()));
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+  // Refuses an announced length beyond the limit before any byte of it.
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                   static_cast<curl_off_t>(std::min<std::uint64_t>(
+                       limits.max_answer_bytes, std::numeric_limits<curl_off_t>::max())));
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
@@ -211,13 +275,13 @@ std::optional<std::string> LoadFromURL(const std::string& url,
 }
 
 TransferLimits CurrentTransferLimits() {
-  return {std::chrono::milliseconds(connect_limit_ms.load()),
-          std::chrono::milliseconds(stall_limit_ms.load())};
+  std::lock_guard lock(limits_mutex);
+  return current_limits;
 }
 
-void SetTransferLimits(TransferLimits limits) {
-  connect_limit_ms.store(limits.connect.count());
-  stall_limit_ms.store(limits.stall.count());
+void SetTransferLimits(TransferLimits new_limits) {
+  std::lock_guard lock(limits_mutex);
+  current_limits = new_limits;
 }
 
 void AbortTransfers() {

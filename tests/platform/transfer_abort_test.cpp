@@ -7,9 +7,11 @@
 #include <future>
 #include <iostream>
 #include <thread>
+#include <vector>
 
 #include "platform/transfer.h"
 #include "tests/platform/local_fixtures.h"
+#include "tests/support/hostile_peer.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -24,22 +26,34 @@ TEST(AbortTransfers, EndsATransferInFlightAndEveryLaterOne) {
       platform::LoadFromURL(server.Url("/echo.php"), std::nullopt, std::nullopt, "POST", "up"),
       "up");
 
-  auto in_flight = std::async(std::launch::async, [&] {
-    auto answer = platform::LoadFromURL(server.Url("/slow.php?ms=10000"), std::nullopt,
-                                        std::nullopt, "POST", "x");
-    return std::make_pair(answer, Clock::now());
-  });
-  std::this_thread::sleep_for(500ms);  // well inside the transfer
-  ASSERT_EQ(in_flight.wait_for(0s), std::future_status::timeout);
+  // A service that thinks, an answer without end and one that drips.
+  kovalo::testing::HostilePeer peer;
+  ASSERT_TRUE(peer.Running());
+  const std::string urls[] = {server.Url("/slow.php?ms=10000"), peer.Url("/endless?rate=20000000"),
+                              peer.Url("/drip?piece=1&every_ms=2000")};
+  std::vector<std::future<std::pair<std::optional<std::string>, Clock::time_point>>> in_flight;
+  for (const std::string& url : urls) {
+    in_flight.push_back(std::async(std::launch::async, [url] {
+      auto answer = platform::LoadFromURL(url, std::nullopt, std::nullopt, "POST", "x");
+      return std::make_pair(answer, Clock::now());
+    }));
+  }
+  // Well inside every transfer.
+  for (auto end = Clock::now() + 10s; Clock::now() < end && peer.Begun() < 2;)
+    std::this_thread::sleep_for(20ms);
+  std::this_thread::sleep_for(500ms);
+  for (auto& transfer : in_flight) ASSERT_EQ(transfer.wait_for(0s), std::future_status::timeout);
   const auto aborted_at = Clock::now();
   platform::AbortTransfers();
-  ASSERT_EQ(in_flight.wait_for(5s), std::future_status::ready);
-  auto [answer, ended_at] = in_flight.get();
-  auto latency = std::chrono::duration_cast<std::chrono::microseconds>(ended_at - aborted_at);
-  std::cout << "[ figures  ] transfer in flight ended " << latency.count()
-            << " us after AbortTransfers()\n";
-  EXPECT_EQ(answer, std::nullopt);
-  EXPECT_LT(latency, 1000ms);
+  for (std::size_t i = 0; i < in_flight.size(); ++i) {
+    ASSERT_EQ(in_flight[i].wait_for(5s), std::future_status::ready) << urls[i];
+    auto [answer, ended_at] = in_flight[i].get();
+    auto latency = std::chrono::duration_cast<std::chrono::microseconds>(ended_at - aborted_at);
+    std::cout << "[ figures  ] " << urls[i] << " ended " << latency.count()
+              << " us after AbortTransfers()\n";
+    EXPECT_EQ(answer, std::nullopt) << urls[i];
+    EXPECT_LT(latency, 1000ms) << urls[i];
+  }
 
   const auto start = Clock::now();
   EXPECT_EQ(platform::LoadFromURL(server.Url("/echo.php"), std::nullopt, std::nullopt, "POST", "x"),
