@@ -1,9 +1,12 @@
+#include <optional>
 #include <string>
 
 #include "agent/exchange/envelope.h"
 #include "agent/state/read_env.h"
 #include "platform/checksum.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/machine.h"
 
 namespace kovalo {
 
@@ -19,6 +22,14 @@ long long DaysSince1970(int year, int month, int day) {
   const long long doy = (153 * mp + 2) / 5 + day - 1;
   const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe - 719468;
+}
+
+// An environment variable that says something; an empty one identifies
+// nothing.
+std::optional<std::string> NonEmptyEnv(const std::string& name) {
+  std::optional<std::string> wert = READ_ENV(name);
+  if (wert && wert->empty()) return std::nullopt;
+  return wert;
 }
 
 }  // namespace
@@ -39,9 +50,19 @@ std::string TIMESTAMP() {
 }
 
 std::string IDENTIFIKATION() {
-  std::string txt = READ_ENV("COMPUTERNAME").value_or("");
+  // Without the two variables (the rule outside Windows) every installation
+  // would send the same id; the system's own answers keep one per machine.
+  std::optional<std::string> name = NonEmptyEnv("COMPUTERNAME");
+  if (!name) {
+    // The system gives its name as a local name; the id sums wire text.
+    if (auto local = platform::HostName()) name = platform::FromSystem(*local);
+  }
+  std::optional<std::string> revision = NonEmptyEnv("PROCESSOR_REVISION");
+  if (!revision) revision = platform::ProcessorRevision();
+
+  std::string txt = name.value_or("");
   txt += "-";
-  txt += READ_ENV("PROCESSOR_REVISION").value_or("");
+  txt += revision.value_or("");
   return std::to_string(CRC32(txt));
 }
 

@@ -13,7 +13,9 @@ namespace kovalo {
 std::int64_t CRC32(std::string_view cString, int bits = 32);
 // Local wall-clock seconds since 1 January 1970, as text.
 std::string TIMESTAMP();
-// CRC32(COMPUTERNAME + "-" + PROCESSOR_REVISION) as text.
+// CRC32(COMPUTERNAME + "-" + PROCESSOR_REVISION) as text; either one unset
+// or empty is taken from the system (the host name, the processor's model and
+// stepping).
 std::string IDENTIFIKATION();
 // CRC32(key + check suffix) as text.
 std::string CheckValue(const std::string& key);

@@ -2,12 +2,15 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 
-#include "agent/state/read_env.h"
 #include "agent/exchange/envelope.h"
+#include "agent/state/read_env.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/machine.h"
 
 namespace kovalo {
 namespace {
@@ -115,18 +118,78 @@ TEST(Timestamp, FollowsTheLocalZone) {
   tzset();
 }
 
-TEST(Identifikation, ChecksumOfComputerNameAndRevision) {
-  unsetenv("COMPUTERNAME");
-  unsetenv("PROCESSOR_REVISION");
-  EXPECT_EQ(IDENTIFIKATION(), "-1747078152");
+// The environment's two values where they are set, the machine's own where
+// not. The machine's answers come from the test, as the real ones differ
+// from computer to computer.
+class Identification : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    platform::SetMachineForTesting({});
+    unsetenv("COMPUTERNAME");
+    unsetenv("PROCESSOR_REVISION");
+  }
+  static void SetOrUnset(const char* name, const char* value) {
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  static std::function<std::optional<std::string>()> Answer(const char* value) {
+    return [value] { return value ? std::optional<std::string>(value) : std::nullopt; };
+  }
+};
 
-  setenv("COMPUTERNAME", "BUERO-PC", 1);
-  EXPECT_EQ(IDENTIFIKATION(), std::to_string(CRC32("BUERO-PC-")));
-  setenv("PROCESSOR_REVISION", "5e03", 1);
-  EXPECT_EQ(IDENTIFIKATION(), std::to_string(CRC32("BUERO-PC-5e03")));
-  unsetenv("COMPUTERNAME");
-  EXPECT_EQ(IDENTIFIKATION(), std::to_string(CRC32("-5e03")));
-  unsetenv("PROCESSOR_REVISION");
+TEST_F(Identification, EnvironmentFirstThenTheMachine) {
+  struct Case {
+    const char* computername;        // nullptr: unset
+    const char* processor_revision;  // nullptr: unset
+    const char* host_name;           // nullptr: the system has none
+    const char* machine_revision;    // nullptr: the processor reports none
+    std::string summed;
+  };
+  const Case cases[] = {
+      // Set values win over the machine's.
+      {"BUERO-PC", "5e03", "werkstatt", "5507", "BUERO-PC-5e03"},
+      {"BUERO-PC", nullptr, "werkstatt", "5507", "BUERO-PC-5507"},
+      {nullptr, "5e03", "werkstatt", "5507", "werkstatt-5e03"},
+      {nullptr, nullptr, "werkstatt", "5507", "werkstatt-5507"},
+      // An empty variable names nothing.
+      {"", "", "werkstatt", "5507", "werkstatt-5507"},
+      // Whatever is missing on both sides stays empty.
+      {nullptr, nullptr, "werkstatt", nullptr, "werkstatt-"},
+      {nullptr, nullptr, nullptr, "5507", "-5507"},
+      {nullptr, nullptr, nullptr, nullptr, "-"},
+      {"BUERO-PC", "5e03", nullptr, nullptr, "BUERO-PC-5e03"},
+      // The host name is a local name (UTF-8); the id sums it in the
+      // service's code page, like the environment's values.
+      {nullptr, nullptr, "b\xC3\xBCro", "5507", "b\xFCro-5507"},
+      {nullptr, nullptr, "\xE6\x9D\x8E\xE9\x9B\xB7", "5507", "?\?-5507"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.summed);
+    SetOrUnset("COMPUTERNAME", c.computername);
+    SetOrUnset("PROCESSOR_REVISION", c.processor_revision);
+    platform::SetMachineForTesting({Answer(c.host_name), Answer(c.machine_revision)});
+    EXPECT_EQ(IDENTIFIKATION(), std::to_string(CRC32(c.summed)));
+  }
+  // Nothing anywhere: the sum of "-" alone.
+  SetOrUnset("COMPUTERNAME", nullptr);
+  SetOrUnset("PROCESSOR_REVISION", nullptr);
+  platform::SetMachineForTesting({Answer(nullptr), Answer(nullptr)});
+  EXPECT_EQ(IDENTIFIKATION(), "-1747078152");
+}
+
+// Without the variables the real machine gives an id of its own, no longer
+// the one every installation used to share.
+TEST_F(Identification, RealMachineWithoutTheVariables) {
+  SetOrUnset("COMPUTERNAME", nullptr);
+  SetOrUnset("PROCESSOR_REVISION", nullptr);
+  const std::string id = IDENTIFIKATION();
+  EXPECT_NE(id, "-1747078152");
+  EXPECT_EQ(id, IDENTIFIKATION()) << "the same machine, the same id";
+  EXPECT_EQ(id, std::to_string(CRC32(platform::FromSystem(platform::HostName().value_or("")) + "-" +
+                                     platform::ProcessorRevision().value_or(""))));
 }
 
 }  // namespace
