@@ -11,7 +11,8 @@ namespace platform {
 // `port` and `proxy` are the texts of the configuration (or nothing): a port
 // text replaces the scheme's port; a proxy text names the proxy ("host:port"
 // or a proxy URL). Without a proxy text the usual proxy environment variables
-// apply. An empty text counts as nothing.
+// apply, except to a loopback address (platform/service_address.h), which is
+// always reached directly. An empty text counts as nothing.
 //
 // Returns the answer body, whatever the HTTP status, or nothing when no answer
 // arrived: no connection, name not resolved, certificate not trusted, one of

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "platform/environment.h"
+#include "platform/service_address.h"
 
 namespace platform {
 namespace {
@@ -251,7 +252,13 @@ std::optional<std::string> LoadFromURL(const std::string& url,
   }
   if (port)
     if (auto number = PortNumber(*port)) curl_easy_setopt(h, CURLOPT_PORT, *number);
-  if (proxy && !proxy->empty()) curl_easy_setopt(h, CURLOPT_PROXY, proxy->c_str());
+  if (proxy && !proxy->empty()) {
+    curl_easy_setopt(h, CURLOPT_PROXY, proxy->c_str());
+  } else if (IsLoopbackUrl(url)) {
+    // A proxy from the environment would carry a request meant for this
+    // computer, in clear when it is plain http, to another one.
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
+  }
 
   auto bundle = SystemEnv("CURL_CA_BUNDLE");
   if (bundle && !bundle->empty()) curl_easy_setopt(h, CURLOPT_CAINFO, bundle->c_str());

@@ -154,6 +154,34 @@ TEST_F(Transfer, ProxyTextOrEnvironment) {
   EXPECT_TRUE(via_empty_text) << "an empty proxy text counts as none";
 }
 
+TEST_F(Transfer, LoopbackIsReachedDirectlyDespiteTheEnvironmentsProxy) {
+  // A proxy nobody answers at: whatever goes through it gets no answer.
+  const std::string dead = "127.0.0.1:" + std::to_string(platform_test::FreeLoopbackPort());
+  for (const char* name : {"http_proxy", "https_proxy", "all_proxy"})
+    ::setenv(name, ("http://" + dead).c_str(), 1);
+  const std::string port = std::to_string(server_->port());
+
+  // A plain-http request for this computer, key and all, would otherwise
+  // travel to the proxy in clear.
+  for (const std::string host : {"127.0.0.1", "localhost"}) {
+    SCOPED_TRACE(host);
+    auto answer = LoadFromURL("http://" + host + ":" + port + "/request.php", std::nullopt,
+                              std::nullopt, "POST", "x");
+    ASSERT_TRUE(answer);
+    EXPECT_NE(answer->find("\n" + host + ":" + port + "\n"), std::string::npos) << *answer;
+  }
+  // Other hosts still take the environment's proxy, and a proxy text is
+  // used as given.
+  auto elsewhere =
+      LoadFromURL("http://kovalo.invalid/request.php", std::nullopt, std::nullopt, "POST", "x");
+  auto via_text = LoadFromURL("http://" + dead + "/request.php", std::nullopt, "127.0.0.1:" + port,
+                              "POST", "x");
+  for (const char* name : {"http_proxy", "https_proxy", "all_proxy"}) ::unsetenv(name);
+  EXPECT_FALSE(elsewhere);
+  ASSERT_TRUE(via_text);
+  EXPECT_NE(via_text->find("\n" + dead + "\n"), std::string::npos) << *via_text;
+}
+
 TEST_F(Transfer, NoAnswerWhenNobodyListens) {
   const int unused = platform_test::FreeLoopbackPort();
   auto start = Clock::now();
