@@ -44,11 +44,12 @@ std::shared_ptr<platform::gui::Sle> FieldRow(Dialog& dlg, double y, const std::s
   return sle;
 }
 
-void CheckBoxRow(Dialog& dlg, Point pos, const std::string& caption, std::atomic<bool>& option) {
+void CheckBoxRow(Dialog& dlg, Point pos, double width, const std::string& caption,
+                 std::atomic<bool>& option) {
   platform::gui::CheckBoxSettings box;
   box.caption = caption;
   box.selection = option;
-  platform::gui::CheckBox::Create(dlg, pos, Size{150, 40}, box)
+  platform::gui::CheckBox::Create(dlg, pos, Size{width, 40}, box)
       ->OnSelected([&option](bool selected) { option = selected; });
 }
 
@@ -97,8 +98,10 @@ void Konfigfenster(platform::gui::Dialog* oParent) {
   auto oDow = FieldRow(*oDlg, y_pos, "Download Ordner", 336, 200, "downloads");
   auto oAgn = FieldRow(*oDlg, 105, "Agent Nummer", 20, 100, "agent");
 
-  CheckBoxRow(*oDlg, Point{165, 93}, "Fehler wiederholt anzeigen", FEHLER_WIEDERHOLT_ANZEIGEN);
-  CheckBoxRow(*oDlg, Point{335, 93}, "Info anzeigen", INFO_ANZEIGEN);
+  // 150 pixels cut the longer caption short; it takes the row up to the
+  // next box (the box and its caption need 157 in the installed sans face).
+  CheckBoxRow(*oDlg, Point{165, 93}, 170, "Fehler wiederholt anzeigen", FEHLER_WIEDERHOLT_ANZEIGEN);
+  CheckBoxRow(*oDlg, Point{335, 93}, 150, "Info anzeigen", INFO_ANZEIGEN);
 
   Dialog* self = oDlg.get();
   Button(*oDlg, Point{248, 56}, "Reset Error", [] {

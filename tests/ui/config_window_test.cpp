@@ -100,7 +100,7 @@ TEST_F(ConfigWindowTest, GeometryOfEveryControl) {
                          {{124, 165}, {336, 20}},
                          {{124, 135}, {336, 20}},
                          {{124, 105}, {20, 20}}};
-  const Expected boxes[] = {{"Fehler wiederholt anzeigen", {{165, 93}, {150, 40}}},
+  const Expected boxes[] = {{"Fehler wiederholt anzeigen", {{165, 93}, {170, 40}}},
                             {"Info anzeigen", {{335, 93}, {150, 40}}}};
   const Expected buttons[] = {
       {"Reset Error", {{248, 56}, {100, 32}}},  {"Download Ordner", {{24, 56}, {100, 32}}},
@@ -152,6 +152,30 @@ TEST_F(ConfigWindowTest, GeometryOfEveryControl) {
   EXPECT_TRUE(ran);
   kovalo::testing::SettleWindows();
   EXPECT_EQ(ConfigWindow(), nullptr);
+}
+
+TEST_F(ConfigWindowTest, EveryCaptionShowsWhole) {
+  // With the installed fonts: a caption wider than its control is cut off
+  // ("Fehler wiederholt anzeiger").
+  bool ran = false;
+  WithWindow([&](QWidget& window) {
+    ran = true;
+    for (const QCheckBox* box : window.findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly)) {
+      SCOPED_TRACE(box->text().toStdString());
+      EXPECT_LE(box->sizeHint().width(), box->width());
+    }
+    for (const QLabel* label : window.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+      SCOPED_TRACE(label->text().toStdString());
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+    }
+    for (const QPushButton* button :
+         window.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+      SCOPED_TRACE(button->text().toStdString());
+      EXPECT_LT(button->fontMetrics().horizontalAdvance(button->text()), button->width());
+    }
+  });
+  Konfigfenster(nullptr);
+  EXPECT_TRUE(ran);
 }
 
 TEST_F(ConfigWindowTest, TitleFollowsTestMode) {
