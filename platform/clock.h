@@ -25,4 +25,8 @@ void SetClockForTesting(std::function<LocalDateTime()> clock);
 // Sleep(): pauses the calling thread.
 void Pause(int hundredths);
 
+// Benchmarks that run thousands of cycles replace the pause; an empty
+// function restores the real one.
+void SetPauseForTesting(std::function<void(int hundredths)> pause);
+
 }  // namespace platform

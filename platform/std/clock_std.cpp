@@ -11,6 +11,7 @@ namespace {
 
 std::mutex clock_mutex;
 std::function<LocalDateTime()> test_clock;
+std::function<void(int)> test_pause;
 
 std::string TwoDigits(int n) {
   char text[16];
@@ -49,7 +50,21 @@ void SetClockForTesting(std::function<LocalDateTime()> clock) {
   test_clock = std::move(clock);
 }
 
+void SetPauseForTesting(std::function<void(int)> pause) {
+  std::lock_guard lock(clock_mutex);
+  test_pause = std::move(pause);
+}
+
 void Pause(int hundredths) {
+  std::function<void(int)> pause;
+  {
+    std::lock_guard lock(clock_mutex);
+    pause = test_pause;
+  }
+  if (pause) {
+    pause(hundredths);
+    return;
+  }
   if (hundredths > 0) std::this_thread::sleep_for(std::chrono::milliseconds(hundredths) * 10);
 }
 
