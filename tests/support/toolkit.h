@@ -8,13 +8,17 @@
 
 #include "platform/gui/application.h"
 #include "platform/gui/test_access.h"
+#if !defined(_WIN32)
 #include "tests/support/child_process.h"
+#endif
 
 namespace kovalo::testing {
 
 inline void StartToolkit() {
   static const bool started = [] {
-    UsePrivateRuntimeDir();
+#if !defined(_WIN32)
+    UsePrivateRuntimeDir();  // the toolkit's runtime folder, as a desktop gives it
+#endif
     static int argc = 1;
     static char name[] = "kovalo_test";
     static char* argv[] = {name, nullptr};

@@ -1,0 +1,104 @@
+// Start, the message box and the event loops. Every loop, nested ones
+// included, dispatches the messages of all the program's windows, so window
+// operations queued by the timer's thread keep flowing while a modal window
+// or a message box waits.
+#include "platform/gui/application.h"
+#include "platform/win32/gui/win32_gui.h"
+
+namespace platform::gui {
+
+namespace {
+
+// The program's file name without folder and extension, the title of a
+// message box that names none.
+std::wstring ProgramName() {
+  std::wstring path(MAX_PATH, L'\0');
+  const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  path.resize(n);
+  const std::size_t slash = path.find_last_of(L"\\/");
+  if (slash != std::wstring::npos) path.erase(0, slash + 1);
+  const std::size_t dot = path.rfind(L'.');
+  if (dot != std::wstring::npos && dot > 0) path.erase(dot);
+  return path;
+}
+
+}  // namespace
+
+void Initialize(int& argc, char** argv) {
+  (void)argc;
+  (void)argv;
+  static const bool started = [] {
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
+    InitCommonControlsEx(&controls);
+    win32::StartQueueWindow();
+    win32::RegisterDialogClass();
+    win32::StartQuitSources();
+    common::StartQueue();
+    return true;
+  }();
+  (void)started;
+}
+
+void ShowMessageBox(const std::string& text, const std::optional<std::string>& title,
+                    CodePage code_page) {
+  win32::Drain();
+  const std::wstring caption = title ? win32::Wide(*title, code_page) : ProgramName();
+  // Task-modal: the program's other windows take no input until it is closed,
+  // while the box's own loop still carries out queued operations.
+  MessageBoxW(nullptr, win32::Wide(text, code_page).c_str(), caption.c_str(),
+              MB_OK | MB_TASKMODAL | MB_SETFOREGROUND);
+}
+
+void RunEventLoop() {
+  win32::Drain();
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) win32::Dispatch(msg);
+}
+
+struct ModalLoop::Impl {
+  bool running = false;
+  bool exit_asked = false;
+};
+
+ModalLoop::ModalLoop() : impl_(std::make_unique<Impl>()) {}
+ModalLoop::~ModalLoop() = default;
+
+void ModalLoop::Run() {
+  win32::Drain();
+  impl_->running = true;
+  MSG msg;
+  while (!impl_->exit_asked) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      // The program is ending: leave the quit message to the outer loop.
+      if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    win32::Dispatch(msg);
+  }
+  impl_->running = false;
+  impl_->exit_asked = false;
+}
+
+void ModalLoop::Exit() {
+  impl_->exit_asked = true;
+  // Lets a loop waiting in GetMessage look at its flag again.
+  if (impl_->running) PostMessageW(win32::QueueWindow(), WM_NULL, 0, 0);
+}
+
+}  // namespace platform::gui
+
+namespace platform::gui::win32 {
+
+void Dispatch(MSG& msg) {
+  // Tab and the arrow keys move between the controls of the program's
+  // windows, as in a dialog box.
+  HWND root = msg.hwnd != nullptr ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+  if (root != nullptr && DialogOf(root) != nullptr && IsDialogMessageW(root, &msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+}
+
+}  // namespace platform::gui::win32

@@ -1,0 +1,242 @@
+// The top-level window behind a Dialog and its window procedure. Its client
+// area is the drawing area: filled with the dialog's colour, and the place
+// of the controls, which keep their program geometry and are placed again
+// whenever the client area changes height, since their y counts from its
+// bottom edge.
+#include "platform/win32/gui/win32_gui.h"
+
+namespace platform::gui::win32 {
+
+namespace {
+
+constexpr wchar_t kDialogClass[] = L"KovaloDialog";
+constexpr int kProgramIcon = 4001;
+
+bool IsEdit(const Control::Impl* c) {
+  return c != nullptr && (c->kind == ControlKind::Sle || c->kind == ControlKind::Mle);
+}
+
+// Colours of an entry field: its own, or the desktop's for entry fields.
+LRESULT EditColours(const Dialog::Impl& d, Control::Impl& c, HDC dc, bool read_only) {
+  if (c.foreground) SetTextColor(dc, ColourOf(*c.foreground));
+  if (c.background) {
+    SetBkColor(dc, ColourOf(*c.background));
+    return reinterpret_cast<LRESULT>(c.brush.get());
+  }
+  (void)d;
+  const int system = read_only ? COLOR_3DFACE : COLOR_WINDOW;
+  SetBkColor(dc, GetSysColor(system));
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(system));
+}
+
+void RecreateFonts(Dialog::Impl& d) {
+  d.font = d.font_name.empty() ? DefaultFont(d.hwnd) : FontOf(d.font_name, d.hwnd);
+  for (const auto& control : d.controls) {
+    if (!control->own_font_name.empty()) {
+      control->own_font = FontOf(control->own_font_name, d.hwnd);
+    }
+    if (control->hwnd != nullptr) ApplyFont(d, *control);
+  }
+}
+
+void FocusFirst(Dialog::Impl& d) {
+  HWND target = d.last_focus;
+  if (target == nullptr || !IsWindow(target) || !IsWindowEnabled(target)) {
+    target = GetNextDlgTabItem(d.hwnd, nullptr, FALSE);
+  }
+  if (target != nullptr && IsChild(d.hwnd, target)) SetFocus(target);
+}
+
+void Detach(Dialog::Impl& d) {
+  for (HWND blocked : d.blocked) {
+    if (IsWindow(blocked)) EnableWindow(blocked, TRUE);
+  }
+  d.blocked.clear();
+  for (const auto& control : d.controls) control->hwnd = nullptr;
+  d.controls.clear();
+  d.hwnd = nullptr;
+  d.tooltip = nullptr;
+  d.destroyed = true;
+}
+
+LRESULT CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+    auto* d = static_cast<Dialog::Impl*>(create->lpCreateParams);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(d));
+    d->hwnd = hwnd;
+  }
+  auto* d = reinterpret_cast<Dialog::Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (d == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
+
+  switch (message) {
+    case WM_ERASEBKGND: {
+      RECT client;
+      GetClientRect(hwnd, &client);
+      FillRect(reinterpret_cast<HDC>(wparam), &client, d->background_brush.get());
+      return 1;
+    }
+    case WM_CTLCOLORSTATIC: {
+      // Read-only fields come here too; text lines and check boxes let the
+      // drawing area's colour show through.
+      const auto dc = reinterpret_cast<HDC>(wparam);
+      Control::Impl* c = ControlOf(*d, reinterpret_cast<HWND>(lparam));
+      if (IsEdit(c)) return EditColours(*d, *c, dc, true);
+      SetBkMode(dc, TRANSPARENT);
+      if (c != nullptr && c->foreground) SetTextColor(dc, ColourOf(*c->foreground));
+      return reinterpret_cast<LRESULT>(d->background_brush.get());
+    }
+    case WM_CTLCOLOREDIT: {
+      Control::Impl* c = ControlOf(*d, reinterpret_cast<HWND>(lparam));
+      if (c != nullptr) return EditColours(*d, *c, reinterpret_cast<HDC>(wparam), false);
+      break;
+    }
+    case WM_CTLCOLORBTN:
+      // Around a push button's face.
+      return reinterpret_cast<LRESULT>(d->background_brush.get());
+    case WM_COMMAND: {
+      const auto child = reinterpret_cast<HWND>(lparam);
+      if (child == nullptr || HIWORD(wparam) != BN_CLICKED) return 0;
+      Control::Impl* c = ControlOf(*d, child);
+      if (c == nullptr) return 0;
+      if (c->kind == ControlKind::CheckBox) {
+        const bool selected = SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        const auto cb = c->on_selected;
+        if (cb) cb(selected);
+      } else if (c->kind == ControlKind::PushButton) {
+        const auto cb = c->on_activate;
+        if (cb) cb();
+      }
+      return 0;
+    }
+    case WM_CLOSE: {
+      // A close request is only reported; the program decides what to do.
+      const auto cb = d->on_close;
+      if (cb) cb();
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN: {
+      const auto cb = d->on_mouse_down;
+      if (cb) cb();
+      return 0;
+    }
+    case WM_ACTIVATE:
+      // As a dialog box does: the control that had the focus gets it back.
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(hwnd, focus)) d->last_focus = focus;
+      } else {
+        FocusFirst(*d);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      FocusFirst(*d);
+      return 0;
+    case WM_SIZE:
+      for (const auto& control : d->controls) PlaceControl(*d, *control);
+      break;
+    case WM_DPICHANGED:
+      // Geometry is in pixels and stays; text keeps its point size.
+      RecreateFonts(*d);
+      RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      return 0;
+    case WM_DESTROY:
+      Detach(*d);
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+}  // namespace
+
+void RegisterDialogClass() {
+  WNDCLASSEXW cls{};
+  cls.cbSize = sizeof cls;
+  cls.lpfnWndProc = DialogProcedure;
+  cls.hInstance = GetModuleHandleW(nullptr);
+  cls.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  cls.lpszClassName = kDialogClass;
+  RegisterClassExW(&cls);
+}
+
+Dialog::Impl* DialogOf(HWND hwnd) {
+  if (hwnd == nullptr) return nullptr;
+  wchar_t name[32] = {};
+  if (GetClassNameW(hwnd, name, 32) == 0 || std::wstring_view(name) != kDialogClass) return nullptr;
+  return reinterpret_cast<Dialog::Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+Control::Impl* ControlOf(const Dialog::Impl& dialog, HWND hwnd) {
+  for (const auto& control : dialog.controls) {
+    if (control->hwnd == hwnd && hwnd != nullptr) return control.get();
+  }
+  return nullptr;
+}
+
+void CreateDialogWindow(const std::shared_ptr<Dialog::Impl>& impl,
+                        const std::shared_ptr<Dialog::Impl>& owner, const DialogSettings& s) {
+  DWORD style = 0;
+  if (s.title_bar) {
+    style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+    if (s.min_button) style |= WS_MINIMIZEBOX;
+    if (s.border != 4) {
+      style |= WS_THICKFRAME;
+      if (s.max_button) style |= WS_MAXIMIZEBOX;
+    }
+  } else {
+    style = WS_POPUP;
+  }
+  DWORD ex_style = s.task_list ? WS_EX_APPWINDOW : WS_EX_TOOLWINDOW;
+  if (s.always_on_top) ex_style |= WS_EX_TOPMOST;
+
+  impl->background = ColourOf(-1);
+  impl->background_brush = Brush(CreateSolidBrush(impl->background));
+  // Windows without a title bar (the square, the notification box) do not
+  // take the focus from the user's window when they appear.
+  impl->activate_on_show = s.title_bar;
+  const RECT r = ToRect(impl->outer, DesktopHeight());
+  HWND owner_hwnd = owner ? owner->hwnd : nullptr;
+  CreateWindowExW(ex_style, kDialogClass, Wide(s.title).c_str(), style, r.left, r.top,
+                  r.right - r.left, r.bottom - r.top, owner_hwnd, nullptr,
+                  GetModuleHandleW(nullptr), impl.get());
+  if (impl->hwnd == nullptr) return;
+  impl->font = DefaultFont(impl->hwnd);
+  if (s.icon) SetProgramIcon(impl->hwnd);
+  RegisterDialog(impl);
+}
+
+void PlaceControl(const Dialog::Impl& dialog, Control::Impl& control) {
+  if (control.hwnd == nullptr || dialog.hwnd == nullptr) return;
+  RECT client;
+  GetClientRect(dialog.hwnd, &client);
+  const RECT r = ToRect(control.program, client.bottom);
+  SetWindowPos(control.hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void ApplyFont(const Dialog::Impl& dialog, Control::Impl& control) {
+  HFONT font = control.own_font ? control.own_font.get() : dialog.DrawingAreaFont();
+  SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+void SetProgramIcon(HWND hwnd) {
+  HINSTANCE program = GetModuleHandleW(nullptr);
+  const struct {
+    WPARAM which;
+    int width_metric;
+    int height_metric;
+  } kinds[] = {{ICON_BIG, SM_CXICON, SM_CYICON}, {ICON_SMALL, SM_CXSMICON, SM_CYSMICON}};
+  for (const auto& kind : kinds) {
+    // Shared: the system keeps one copy and frees it with the program.
+    HANDLE icon = LoadImageW(program, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON,
+                             GetSystemMetrics(kind.width_metric),
+                             GetSystemMetrics(kind.height_metric), LR_SHARED);
+    if (icon != nullptr) SendMessageW(hwnd, WM_SETICON, kind.which, reinterpret_cast<LPARAM>(icon));
+  }
+}
+
+}  // namespace platform::gui::win32

@@ -1,0 +1,111 @@
+// Program texts, palette indexes, compound font names and the lower-left
+// geometry convention, turned into the Windows API's terms.
+#include <cmath>
+
+#include "platform/gui/common/font_name.h"
+#include "platform/gui/common/lower_left.h"
+#include "platform/gui/common/palette.h"
+#include "platform/win32/gui/win32_gui.h"
+#include "platform/win32/wide_text.h"
+
+namespace platform::gui::win32 {
+
+std::wstring Wide(std::string_view text, CodePage code_page) {
+  return platform::win32::ToWide(text, code_page);
+}
+
+std::string Narrow(std::wstring_view text, CodePage code_page) {
+  return platform::win32::FromWide(text, code_page);
+}
+
+std::wstring WindowText(HWND hwnd) {
+  const int length = GetWindowTextLengthW(hwnd);
+  if (length <= 0) return {};
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const int got = GetWindowTextW(hwnd, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(std::max(0, got)));
+  return text;
+}
+
+COLORREF ColourOf(int colour) {
+  if (const std::optional<common::Rgb> rgb = common::PaletteColour(colour)) {
+    return RGB(rgb->red, rgb->green, rgb->blue);
+  }
+  switch (common::SystemColourOf(colour)) {
+    case common::SystemColour::EntryBackground:
+      return GetSysColor(COLOR_WINDOW);
+    case common::SystemColour::ButtonFace:
+      return GetSysColor(COLOR_BTNFACE);
+    case common::SystemColour::ButtonText:
+      return GetSysColor(COLOR_BTNTEXT);
+    case common::SystemColour::Window:
+      break;
+  }
+  return GetSysColor(COLOR_3DFACE);
+}
+
+UINT DpiOf(HWND window) {
+  // Windows 10 knows each window's resolution; older systems one for all.
+  using DpiForWindow = UINT(WINAPI*)(HWND);
+  static const auto dpi_for_window = reinterpret_cast<DpiForWindow>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (dpi_for_window != nullptr && window != nullptr) {
+    const UINT dpi = dpi_for_window(window);
+    if (dpi > 0) return dpi;
+  }
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+Font FontOf(std::string_view compound_name, HWND window) {
+  const std::optional<common::FontName> name = common::ParseFontName(compound_name);
+  if (!name) return {};
+  const int height = -MulDiv(name->points, static_cast<int>(DpiOf(window)), 72);
+  const DWORD pitch = name->fixed_pitch ? (FIXED_PITCH | FF_MODERN) : (VARIABLE_PITCH | FF_SWISS);
+  return Font(CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, pitch,
+                          Wide(name->face).c_str()));
+}
+
+Font DefaultFont(HWND window) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+    return Font(static_cast<HFONT>(nullptr));
+  }
+  LOGFONTW font = metrics.lfMessageFont;
+  // The setting is in the system's resolution; the window may have another.
+  HDC screen = GetDC(nullptr);
+  const int system_dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  if (system_dpi > 0) {
+    font.lfHeight = MulDiv(font.lfHeight, static_cast<int>(DpiOf(window)), system_dpi);
+  }
+  return Font(CreateFontIndirectW(&font));
+}
+
+int DesktopHeight() {
+  return GetSystemMetrics(SM_CYSCREEN);
+}
+
+RECT ToRect(const Rect& r, int area_height) {
+  const common::PixelRect p = common::ToTopDown(r, area_height);
+  return RECT{p.x, p.y, p.x + p.width, p.y + p.height};
+}
+
+Rect FromRect(const RECT& r, int area_height) {
+  return common::FromTopDown({r.left, r.top, r.right - r.left, r.bottom - r.top}, area_height);
+}
+
+}  // namespace platform::gui::win32
+
+namespace platform::gui {
+
+Size DesktopSize() {
+  return Size{static_cast<double>(GetSystemMetrics(SM_CXSCREEN)),
+              static_cast<double>(GetSystemMetrics(SM_CYSCREEN))};
+}
+
+}  // namespace platform::gui

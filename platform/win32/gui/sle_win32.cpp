@@ -1,0 +1,44 @@
+// Single-line entry field.
+#include "platform/win32/gui/win32_gui.h"
+
+namespace platform::gui {
+
+namespace {
+struct MadeSle : Sle {
+  explicit MadeSle(std::shared_ptr<Impl> impl) : Sle(std::move(impl)) {}
+};
+}  // namespace
+
+std::shared_ptr<Sle> Sle::Create(Dialog& parent, Point pos, Size size,
+                                 const SleSettings& settings) {
+  auto impl = win32::CreateControl(
+      parent, win32::ControlKind::Sle, pos, size,
+      [settings](Dialog::Impl& dialog, Control::Impl& control, int id) {
+        control.background = settings.background;
+        control.typing_limit = std::max(1, settings.max_length);
+        DWORD style = ES_AUTOHSCROLL | (settings.tab_stop ? WS_TABSTOP : 0);
+        if (settings.conceal) style |= ES_PASSWORD;
+        HWND edit = win32::MakeChild(dialog, control, id, L"EDIT", L"", style, WS_EX_CLIENTEDGE);
+        if (edit != nullptr) SendMessageW(edit, EM_SETLIMITTEXT, control.typing_limit, 0);
+        return edit;
+      });
+  return std::make_shared<MadeSle>(std::move(impl));
+}
+
+void Sle::SetData(const std::string& ansi_text) {
+  win32::Post([impl = impl_, text = ansi_text] {
+    if (impl->hwnd == nullptr) return;
+    // The typing limit does not hold for text the program sets.
+    std::wstring wide = win32::Wide(text);
+    if (wide.size() > static_cast<std::size_t>(impl->typing_limit)) wide.resize(impl->typing_limit);
+    SetWindowTextW(impl->hwnd, wide.c_str());
+  });
+}
+
+std::string Sle::GetData() const {
+  win32::Drain();
+  if (impl_->hwnd == nullptr) return {};
+  return win32::Narrow(win32::WindowText(impl_->hwnd));
+}
+
+}  // namespace platform::gui
