@@ -22,6 +22,7 @@ using platform::gui::Point;
 using platform::gui::Size;
 
 const Size kWindowSize{496, 278};
+constexpr int kVersionText = 3002;  // string resource
 const Size kButtonSize{100, 32};
 
 std::shared_ptr<platform::gui::Sle> FieldRow(Dialog& dlg, double y, const std::string& label,
@@ -70,8 +71,8 @@ void Konfigfenster(platform::gui::Dialog* oParent) {
   DialogSettings settings;
   settings.task_list = true;
   settings.icon = true;
-  settings.title =
-      std::string("Kovalo Agent ") + KOVALO_VERSION_TEXT + (TESTBETRIEB ? " TESTBETRIEB" : "");
+  settings.title = "Kovalo Agent " + LoadResourceText(kVersionText).value_or("") +
+                   (TESTBETRIEB ? " TESTBETRIEB" : "");
   settings.always_on_top = false;
   settings.title_bar = true;
   settings.min_button = true;

@@ -32,6 +32,10 @@ Size DesktopSize();
 // nothing) and one OK button; returns when it is closed.
 void MessageBox(const std::string& text, const std::optional<std::string>& title = std::nullopt);
 
+// LoadResource(): a text of the program's string table (3002: the version
+// text), in ANSI; nothing when the program has no such text.
+std::optional<std::string> LoadResourceText(int id);
+
 // The main event loop; returns only when the toolkit ends.
 void RunEventLoop();
 

@@ -63,6 +63,12 @@ void MessageBox(const std::string& text, const std::optional<std::string>& title
   box.exec();
 }
 
+std::optional<std::string> LoadResourceText(int id) {
+  // The string table, compiled in as resources are on other systems.
+  if (id == 3002) return std::string(KOVALO_VERSION_TEXT);
+  return std::nullopt;
+}
+
 void RunEventLoop() {
   qt::Drain();
   QApplication::exec();

@@ -51,6 +51,15 @@ void ShowMessageBox(const std::string& text, const std::optional<std::string>& t
               MB_OK | MB_TASKMODAL | MB_SETFOREGROUND);
 }
 
+std::optional<std::string> LoadResourceText(int id) {
+  // With a zero length LoadStringW hands out the table's own read-only copy.
+  const wchar_t* text = nullptr;
+  const int length = LoadStringW(GetModuleHandleW(nullptr), static_cast<UINT>(id),
+                                 reinterpret_cast<wchar_t*>(&text), 0);
+  if (length <= 0 || text == nullptr) return std::nullopt;
+  return win32::Narrow(std::wstring_view(text, static_cast<std::size_t>(length)));
+}
+
 void RunEventLoop() {
   win32::Drain();
   MSG msg;
