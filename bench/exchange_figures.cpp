@@ -12,12 +12,12 @@
 #include <iostream>
 #include <string>
 
-#include "agent/state/state.h"
 #include "agent/exchange/decode.h"
 #include "agent/exchange/download.h"
-#include "agent/foundation/url_encode.h"
 #include "agent/exchange/envelope.h"
 #include "agent/exchange/upload.h"
+#include "agent/foundation/url_encode.h"
+#include "agent/state/state.h"
 #include "platform/files.h"
 #include "tests/support/reference_service.h"
 #include "tests/support/temp_folder.h"
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   const std::string file = data.File("frei.txt");
   {
     const std::string content = OccupancyText(megabytes << 20);
-    platform::ReplaceFile(file, content);
+    platform::ReplaceFileWhole(file, content);
   }
   service.QueueAnswer("key20", "ok=true&agent=1&serial=4711");
   const long rss_before = StatusKb("VmRSS:");
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     AppendUrlEncoded(body, content);
     body += "&filename=" + URL_ENCODE(file) + "&nr=1&len=" + std::to_string(content.size()) +
             "&id=" + IDENTIFIKATION();
-    platform::ReplaceFile(body_file, body);
+    platform::ReplaceFileWhole(body_file, body);
   }
   service.QueueAnswer("key20", "ok=true&agent=1&serial=4711");
   const std::string curl =

@@ -53,12 +53,12 @@ enum class FileAccess {
 // the same folder, syncs it and renames it over `path`. Readers see either the
 // old or the new content, never a part. On failure the temporary file is
 // removed, an existing file is left untouched, and false is returned.
-bool ReplaceFile(const std::string& path, const std::string& content,
-                 FileAccess access = FileAccess::Shared);
+bool ReplaceFileWhole(const std::string& path, const std::string& content,
+                      FileAccess access = FileAccess::Shared);
 
-// ReplaceFile for many files at once {path, content}, with one flush to disk
+// ReplaceFileWhole for many files at once {path, content}, with one flush to disk
 // for all of them before any is renamed into place. Whether each worked.
-std::vector<bool> ReplaceFiles(const std::vector<std::pair<std::string, std::string>>& files,
-                               FileAccess access = FileAccess::Shared);
+std::vector<bool> ReplaceFilesWhole(const std::vector<std::pair<std::string, std::string>>& files,
+                                    FileAccess access = FileAccess::Shared);
 
 }  // namespace platform

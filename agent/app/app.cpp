@@ -48,7 +48,7 @@ void Main(std::optional<std::string> pa) {
   // Without APPDATA the desktop's per-user data folder takes its place.
   const std::optional<std::string> folder = platform::DataFolder();
   if (!folder) {
-    platform::gui::MessageBox(
+    platform::gui::ShowMessageBox(
         "Der Datenordner ist unbekannt: weder APPDATA noch HOME sind gesetzt.");
     AppQuit(oDlg.get());
   }
@@ -60,8 +60,8 @@ void Main(std::optional<std::string> pa) {
 
   STOP_FILE = platform::InstanceLock::Acquire(FILEPATH + "kovalo.blk");
   if (!STOP_FILE) {
-    platform::gui::MessageBox("Das Programm kann nur ein mal gestartet werden.",
-                              "Der Kovalo Agent laeuft bereits!");
+    platform::gui::ShowMessageBox("Das Programm kann nur ein mal gestartet werden.",
+                                  "Der Kovalo Agent laeuft bereits!");
     // The running agent's lock stays untouched: no AppQuit here.
     platform::EndProcess(1);
   }
@@ -69,7 +69,7 @@ void Main(std::optional<std::string> pa) {
   const std::string serial = SerialOf(aConf->r("key", "").Text());
   if (serial.empty()) {
     drawingArea.ShowKeyMissing();
-    platform::gui::MessageBox("Bitte Kundenschluessel eingeben");
+    platform::gui::ShowMessageBox("Bitte Kundenschluessel eingeben");
     Konfigfenster(oDlg.get());
   }
 

@@ -105,7 +105,7 @@ void WriteReceivedFiles(const Assoc& oRX, const std::string& downloads) {
                           AnswerField(oRX, "txt" + n, "txt" + n + " wurde nicht empfangen"));
   }
   // Written as a whole each, and flushed to disk together.
-  platform::ReplaceFiles(received);
+  platform::ReplaceFilesWhole(received);
 }
 
 }  // namespace kovalo

@@ -69,7 +69,7 @@ std::string MyReadFile(const std::string& cFile) {
 }
 
 bool MyWriteFile(const std::string& cFile, const std::string& cWriteBuffer) {
-  return platform::ReplaceFile(cFile, cWriteBuffer, platform::FileAccess::Shared);
+  return platform::ReplaceFileWhole(cFile, cWriteBuffer, platform::FileAccess::Shared);
 }
 
 std::string CharRem(std::string_view chars, std::string_view text) {

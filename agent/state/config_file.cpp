@@ -19,7 +19,7 @@ std::string ConfigPath() {
 
 // The file holds the customer key: it is written for the owner only.
 void WriteConfig(const std::string& text) {
-  platform::ReplaceFile(ConfigPath(), text, platform::FileAccess::Private);
+  platform::ReplaceFileWhole(ConfigPath(), text, platform::FileAccess::Private);
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ AssocRef READ_CONFIG(platform::gui::Dialog* oDlg) {
     // On a fresh account the desktop's per-user data folder may itself be
     // missing: the folders above the data folder are made too.
     if (!platform::CreateFolders(FILEPATH)) {
-      platform::gui::MessageBox("Dieser Ordner konnte nicht angelegt werden: " + FILEPATH);
+      platform::gui::ShowMessageBox("Dieser Ordner konnte nicht angelegt werden: " + FILEPATH);
       AppQuit(oDlg);
     }
     platform::CreateFolder(FILEPATH + "download/");

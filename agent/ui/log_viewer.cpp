@@ -36,7 +36,7 @@ std::string MINI_EDIT_K(const std::optional<std::string>& cFileName,
 
   if (cFileName) {
     if (IsEmptyText(*cFileName) || !platform::FileExists(*cFileName)) {
-      MessageBox("Die Datei: " + *cFileName + " wurde noch nicht generiert.", "Hinweis:942");
+      ShowMessageBox("Die Datei: " + *cFileName + " wurde noch nicht generiert.", "Hinweis:942");
       return "";
     }
     text = MyReadFile(*cFileName);

@@ -30,7 +30,8 @@ Size DesktopSize();
 
 // MsgBox(): modal box with the text, the title (toolkit default when
 // nothing) and one OK button; returns when it is closed.
-void MessageBox(const std::string& text, const std::optional<std::string>& title = std::nullopt);
+void ShowMessageBox(const std::string& text,
+                    const std::optional<std::string>& title = std::nullopt);
 
 // LoadResource(): a text of the program's string table (3002: the version
 // text), in ANSI; nothing when the program has no such text.

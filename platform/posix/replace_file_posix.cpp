@@ -110,13 +110,13 @@ bool ReplaceSystemFile(const std::string& system_path, const std::string& conten
 
 }  // namespace posix
 
-bool ReplaceFile(const std::string& path, const std::string& content, FileAccess access) {
+bool ReplaceFileWhole(const std::string& path, const std::string& content, FileAccess access) {
   auto sys = posix::SystemPath(path);
   return sys && posix::ReplaceSystemFile(*sys, content, access);
 }
 
-std::vector<bool> ReplaceFiles(const std::vector<std::pair<std::string, std::string>>& files,
-                               FileAccess access) {
+std::vector<bool> ReplaceFilesWhole(const std::vector<std::pair<std::string, std::string>>& files,
+                                    FileAccess access) {
   std::vector<std::optional<Pending>> pending;
   pending.reserve(files.size());
   std::set<std::string> folders;

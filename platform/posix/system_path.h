@@ -15,7 +15,7 @@ namespace platform::posix {
 // the system would silently cut it there and act on another path.
 std::optional<std::string> SystemPath(const std::string& ansi_path);
 
-// ReplaceFile for a path already in the system's own bytes (paths that come
+// ReplaceFileWhole for a path already in the system's own bytes (paths that come
 // from the system itself and never pass through program text).
 bool ReplaceSystemFile(const std::string& system_path, const std::string& content,
                        FileAccess access);

@@ -52,7 +52,7 @@ void Initialize(int& argc, char** argv) {
   qt::StartQueue();
 }
 
-void MessageBox(const std::string& text, const std::optional<std::string>& title) {
+void ShowMessageBox(const std::string& text, const std::optional<std::string>& title) {
   qt::Drain();
   QMessageBox box;
   box.setIcon(QMessageBox::NoIcon);

@@ -174,8 +174,8 @@ TEST_F(Events, MessageBoxShowsTextTitleAndOneOkButton) {
     }
   };
   gt::RunLater(std::chrono::milliseconds(20), look);
-  platform::gui::MessageBox("Das Programm kann nur ein mal gestartet werden.",
-                            std::string("Der Kovalo Agent l\xE4uft bereits!"));
+  platform::gui::ShowMessageBox("Das Programm kann nur ein mal gestartet werden.",
+                                std::string("Der Kovalo Agent l\xE4uft bereits!"));
   EXPECT_TRUE(confirmed);
   EXPECT_EQ(seen.text, "Das Programm kann nur ein mal gestartet werden.");
   EXPECT_EQ(seen.title, "Der Kovalo Agent l\xC3\xA4uft bereits!");

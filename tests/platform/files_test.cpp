@@ -135,24 +135,24 @@ TEST(Files, ReadWholeFileReadsFilesWithoutASize) {
   EXPECT_NE(out.find("Pid:"), std::string::npos);
 }
 
-TEST(ReplaceFile, WritesNewAndReplacesExistingContent) {
+TEST(ReplaceFileWhole, WritesNewAndReplacesExistingContent) {
   TempDir dir;
   const std::string big = BinaryText(1 << 20);
-  ASSERT_TRUE(platform::ReplaceFile(dir / "f", big));
+  ASSERT_TRUE(platform::ReplaceFileWhole(dir / "f", big));
   EXPECT_TRUE(RawRead(dir / "f") == big);
-  ASSERT_TRUE(platform::ReplaceFile(dir / "f", "short"));
+  ASSERT_TRUE(platform::ReplaceFileWhole(dir / "f", "short"));
   EXPECT_EQ(RawRead(dir / "f"), "short");
-  ASSERT_TRUE(platform::ReplaceFile(dir / "f", ""));
+  ASSERT_TRUE(platform::ReplaceFileWhole(dir / "f", ""));
   EXPECT_EQ(fs::file_size(dir / "f"), 0u);
   EXPECT_EQ(Sorted(platform::ListFolder(dir.path())), std::vector<std::string>{"f"})
       << "no temporary file stays behind";
 }
 
-TEST(ReplaceFile, ModeFollowsAccessAndUmask) {
+TEST(ReplaceFileWhole, ModeFollowsAccessAndUmask) {
   TempDir dir;
   mode_t old_mask = ::umask(027);
-  bool shared = platform::ReplaceFile(dir / "shared", "x", FileAccess::Shared);
-  bool priv = platform::ReplaceFile(dir / "private", "x", FileAccess::Private);
+  bool shared = platform::ReplaceFileWhole(dir / "shared", "x", FileAccess::Shared);
+  bool priv = platform::ReplaceFileWhole(dir / "private", "x", FileAccess::Private);
   ::umask(old_mask);
   ASSERT_TRUE(shared && priv);
   EXPECT_EQ(ModeOf(dir / "shared"), 0640u);
@@ -160,21 +160,21 @@ TEST(ReplaceFile, ModeFollowsAccessAndUmask) {
 
   // A file that was shared before becomes private when rewritten so.
   ::chmod((dir / "shared").c_str(), 0666);
-  ASSERT_TRUE(platform::ReplaceFile(dir / "shared", "key", FileAccess::Private));
+  ASSERT_TRUE(platform::ReplaceFileWhole(dir / "shared", "key", FileAccess::Private));
   EXPECT_EQ(ModeOf(dir / "shared"), 0600u);
 }
 
-TEST(ReplaceFile, RelativePathsAndTheCurrentFolder) {
+TEST(ReplaceFileWhole, RelativePathsAndTheCurrentFolder) {
   TempDir dir;
   auto cwd = fs::current_path();
   fs::current_path(dir.path());
-  bool ok = platform::ReplaceFile("plain.txt", "here");
+  bool ok = platform::ReplaceFileWhole("plain.txt", "here");
   fs::current_path(cwd);
   ASSERT_TRUE(ok);
   EXPECT_EQ(RawRead(dir / "plain.txt"), "here");
 }
 
-TEST(ReplaceFile, FailureLeavesTheTargetAndNoTemporaryFile) {
+TEST(ReplaceFileWhole, FailureLeavesTheTargetAndNoTemporaryFile) {
   TempDir dir;
   fs::create_directory(dir / "busy");
   RawWrite(dir / "busy/inside", "kept");
@@ -189,18 +189,18 @@ TEST(ReplaceFile, FailureLeavesTheTargetAndNoTemporaryFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_FALSE(platform::ReplaceFile(c.path, "new"));
+    EXPECT_FALSE(platform::ReplaceFileWhole(c.path, "new"));
   }
   EXPECT_EQ(RawRead(dir / "busy/inside"), "kept");
   EXPECT_EQ(Sorted(platform::ListFolder(dir.path())), std::vector<std::string>{"busy"});
 }
 
-TEST(ReplaceFile, ManyFilesAtOnceEachWholeAndFailuresAlone) {
+TEST(ReplaceFileWhole, ManyFilesAtOnceEachWholeAndFailuresAlone) {
   TempDir dir;
   fs::create_directory(dir / "busy");
   RawWrite(dir / "busy/inside", "kept");
   RawWrite(dir / "old", "alt");
-  const std::vector<bool> done = platform::ReplaceFiles(
+  const std::vector<bool> done = platform::ReplaceFilesWhole(
       {{dir / "a", "A"}, {dir / "busy", "lost"}, {dir / "old", "neu"}, {dir / "missing/x", "x"}});
   EXPECT_EQ(done, (std::vector<bool>{true, false, true, false}));
   EXPECT_EQ(RawRead(dir / "a"), "A");
@@ -211,7 +211,7 @@ TEST(ReplaceFile, ManyFilesAtOnceEachWholeAndFailuresAlone) {
       << "no temporary file is left behind";
 }
 
-TEST(ReplaceFile, FailedWriteLeavesTheOldContent) {
+TEST(ReplaceFileWhole, FailedWriteLeavesTheOldContent) {
   TempDir dir;
   RawWrite(dir / "f", "old content");
   // A file size limit makes the write itself fail, even for root; in a
@@ -221,12 +221,12 @@ TEST(ReplaceFile, FailedWriteLeavesTheOldContent) {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{4096, 4096};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::_exit(platform::ReplaceFile(dir / "f", std::string(100000, 'n')) ? 1 : 0);
+    ::_exit(platform::ReplaceFileWhole(dir / "f", std::string(100000, 'n')) ? 1 : 0);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "ReplaceFile reported success";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "ReplaceFileWhole reported success";
   EXPECT_EQ(RawRead(dir / "f"), "old content");
   EXPECT_EQ(Sorted(platform::ListFolder(dir.path())), std::vector<std::string>{"f"});
 }
@@ -236,7 +236,7 @@ TEST(Files, PathsWithAZeroByteAreRejectedNotCut) {
   RawWrite(dir / "a", "precious");
   const std::string evil = dir / std::string("a\0.tmp", 6);
   std::string out;
-  EXPECT_FALSE(platform::ReplaceFile(evil, "overwritten"));
+  EXPECT_FALSE(platform::ReplaceFileWhole(evil, "overwritten"));
   EXPECT_FALSE(platform::EraseFile(evil));
   EXPECT_FALSE(platform::FileExists(evil));
   EXPECT_FALSE(platform::ReadWholeFile(evil, out));
@@ -252,9 +252,9 @@ TEST(Files, AnsiPathsReachFoldersWithUtf8Names) {
   ASSERT_TRUE(platform::CreateFolder(ansi_folder));
   EXPECT_TRUE(fs::is_directory(utf8_folder));
 
-  ASSERT_TRUE(platform::ReplaceFile(ansi_folder + "/Gr\xFC\xDF"
-                                                  "e.txt",
-                                    "hallo"));
+  ASSERT_TRUE(platform::ReplaceFileWhole(ansi_folder + "/Gr\xFC\xDF"
+                                                       "e.txt",
+                                         "hallo"));
   EXPECT_EQ(RawRead(utf8_folder + "/Gr\xC3\xBC\xC3\x9F"
                                   "e.txt"),
             "hallo");
