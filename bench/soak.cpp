@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
       DOWNLOAD(nullptr, nullptr, serial);
       if (!SERVER_OK || DOWNLOAD_OK == with_error) ++failed;
     } else {
-      platform::ReplaceFile(
+      platform::ReplaceFileWhole(
           upload_file, "4711;2026-12-24;2026-12-31;belegt;Runde " + std::to_string(n) + "\r\n");
       UPLOAD(nullptr, nullptr, serial);
       if (!SERVER_OK || !UPLOAD_OK || platform::FileExists(upload_file)) ++failed;
