@@ -94,5 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(same, context() + "\n  saved:" + Describe(*kovalo::aConf) +
                        "\n  read after the save:" + Describe(*second));
+  // Nothing of this run stays behind: libFuzzer runs an input that leaves
+  // memory allocated once more under the leak checker, at many times the cost.
+  kovalo::ResetAgentState();
   return 0;
 }
