@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   const long rss_before = StatusKb("VmRSS:");
   ResetPeak();
   const auto t0 = Clock::now();
-  UPLOAD_SUB(nullptr, nullptr, "4711", file, 1, "agup");
+  UPLOAD_SUB(nullptr, nullptr, file, 1, "agup");
   const double agent_s = Seconds(Clock::now() - t0) - 1.0;
   const long peak = StatusKb("VmHWM:");
   const bool deleted = !platform::FileExists(file);
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   const std::string body_file = data.File("body.txt");
   {
     const std::string content = OccupancyText(megabytes << 20);
-    std::string body = CommonRequestPart("agup") + "&dat=";
+    std::string body = CommonRequestPart("agup", TakeRequestIdentity()) + "&dat=";
     AppendUrlEncoded(body, content);
     body += "&filename=" + URL_ENCODE(file) + "&nr=1&len=" + std::to_string(content.size()) +
             "&id=" + IDENTIFIKATION();
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
   service.QueueAnswer("key20", answer);
   LAST_DOWNLOAD = 0;
   const auto t3 = Clock::now();
-  DOWNLOAD(nullptr, nullptr, "4711");
+  DOWNLOAD(nullptr, nullptr);
   const double download_s = Seconds(Clock::now() - t3);
   std::printf(
       "download answer with 2000 files (%.1f MB): decode %.3f s; whole cycle incl. HTTP and "

@@ -7,7 +7,7 @@ namespace platform {
 
 struct AutostartStatus {
   bool on = false;    // the session starts the agent at log-in
-  std::string entry;  // the entry that decides it (ANSI path); empty when none does
+  std::string entry;  // the entry that decides it (local name); empty when none does
 };
 
 // Whether the session starts the agent: the user's own entry when there is
@@ -26,8 +26,8 @@ enum class AutostartProblem {
 };
 struct AutostartChange {
   AutostartProblem problem = AutostartProblem::None;
-  std::string entry;   // ANSI path of the user's entry, when known
-  std::string detail;  // ANSI: the system's reason, or the unsuitable path
+  std::string entry;   // the user's entry (local name), when known
+  std::string detail;  // local text: the system's reason, or the unsuitable path
 };
 AutostartChange SetAutostart(bool on);
 

@@ -1,10 +1,12 @@
-// Code-page conversions at the platform boundary.
+// Code pages at the platform boundary.
 //
-// The program's own texts are byte strings in the Windows ANSI code page
-// (Windows-1252); the service speaks it too. "OEM" texts are CP850. Names that
-// leave the program (file paths, the environment, the screen) are converted to
-// and from the system's encoding (UTF-8 here) by the platform itself, so code
-// outside platform/ only ever sees ANSI or OEM bytes.
+// Two kinds of text live in the program. What the service reads or sends
+// (request fields, answers, received file names and contents, the logs, the
+// notification texts) and the program's own fixed texts are Windows-1252
+// bytes ("ANSI"; "OEM" texts are CP850). Local names (paths, environment
+// values, the settings in config.ini) are UTF-8 ("Local"), so that a folder
+// below /home/дмитрий or C:\Users\李雷 survives the trip from the system to
+// the disk and back; on Linux they are the system's own bytes as they stand.
 #pragma once
 
 #include <string>
@@ -12,15 +14,22 @@
 
 namespace platform {
 
-enum class CodePage { Ansi, Oem };
+enum class CodePage { Ansi, Oem, Local };
 
 // ConvToOemCP: ANSI -> OEM. Characters without an OEM form become '?'.
 std::string AnsiToOem(std::string_view text);
 // ConvToAnsiCP: OEM -> ANSI. Characters without an ANSI form become '?'.
 std::string OemToAnsi(std::string_view text);
 
-// Program text (in the given code page) -> system encoding, and back.
-// Characters that the target cannot hold become '?'.
+// A service or program text as a local name (UTF-8). Loses nothing.
+std::string AnsiToLocal(std::string_view text);
+// A local name for the service: letters Windows-1252 cannot hold become '?';
+// a byte that is not part of valid UTF-8 is taken as a Windows-1252 byte.
+std::string LocalToAnsi(std::string_view text);
+
+// Text in the given code page -> the system's encoding (UTF-8 here), and
+// back. Local text passes unchanged. Characters the target cannot hold
+// become '?'.
 std::string ToSystem(std::string_view text, CodePage cp = CodePage::Ansi);
 std::string FromSystem(std::string_view text, CodePage cp = CodePage::Ansi);
 

@@ -1,5 +1,5 @@
-// Files and folders. Every path is ANSI program text; the platform converts it
-// to the system's encoding. '/' separates folders.
+// Files and folders. Every path is a local name (UTF-8, see codepage.h); the
+// platform hands it to the system without loss. '/' separates folders.
 #pragma once
 
 #include <cstdint>

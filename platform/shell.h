@@ -8,6 +8,7 @@
 
 namespace platform {
 
-void OpenWithDesktop(const std::string& ansi_target);
+// `target` is an address or a local name (a folder).
+void OpenWithDesktop(const std::string& target);
 
 }  // namespace platform

@@ -66,8 +66,9 @@ void Main(std::optional<std::string> pa) {
     platform::EndProcess(1);
   }
 
-  const std::string serial = SerialOf(aConf->r("key", "").Text());
-  if (serial.empty()) {
+  // Only the prompt looks at the customer number here: every request takes
+  // it afresh from the key it sends, so a key typed now counts at once.
+  if (SerialOf(aConf->r("key", "").Text()).empty()) {
     drawingArea.ShowKeyMissing();
     platform::gui::ShowMessageBox("Bitte Kundenschluessel eingeben");
     Konfigfenster(oDlg.get());
@@ -75,8 +76,7 @@ void Main(std::optional<std::string> pa) {
 
   AKN_ERRORS = Assoc::New();
   platform::gui::Dialog* dlg = oDlg.get();
-  platform::SetTimerEvent(kTimerInterval,
-                          [dlg, &drawingArea, serial] { TIMER(dlg, &drawingArea, serial); });
+  platform::SetTimerEvent(kTimerInterval, [dlg, &drawingArea] { TIMER(dlg, &drawingArea); });
 
   platform::gui::RunEventLoop();
   AppQuit(oDlg.get());

@@ -14,9 +14,10 @@ constexpr std::string_view kUsage =
     "        kovalo_agent --autostart[=status|on|off]\n"
     "        kovalo_agent --version\n";
 
-// Texts are ANSI like every program text; the terminal gets the system's bytes.
-void Say(std::FILE* stream, const std::string& ansi_text) {
-  const std::string text = platform::ToSystem(ansi_text) + "\n";
+// The texts name the entries' paths, local names: the terminal gets them in
+// the system's encoding.
+void Say(std::FILE* stream, const std::string& local_text) {
+  const std::string text = platform::ToSystem(local_text, platform::CodePage::Local) + "\n";
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
 }

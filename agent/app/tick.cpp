@@ -26,7 +26,7 @@ TickCycles& TestCycles() {
   return cycles;
 }
 
-void RunCycles(platform::gui::Dialog* oDlg, DrawingArea* drawingArea, const std::string& serial) {
+void RunCycles(platform::gui::Dialog* oDlg, DrawingArea* drawingArea) {
   TickCycles cycles;
   {
     std::lock_guard lock(CyclesMutex());
@@ -35,12 +35,12 @@ void RunCycles(platform::gui::Dialog* oDlg, DrawingArea* drawingArea, const std:
   if (cycles.download) {
     cycles.download();
   } else {
-    DOWNLOAD(oDlg, drawingArea, serial);
+    DOWNLOAD(oDlg, drawingArea);
   }
   if (cycles.upload) {
     cycles.upload();
   } else {
-    UPLOAD(oDlg, drawingArea, serial);
+    UPLOAD(oDlg, drawingArea);
   }
 }
 
@@ -51,16 +51,16 @@ void SetCyclesForTesting(TickCycles cycles) {
   TestCycles() = std::move(cycles);
 }
 
-void TIMER(platform::gui::Dialog* oDlg, DrawingArea* drawingArea, const std::string& serial) {
+void TIMER(platform::gui::Dialog* oDlg, DrawingArea* drawingArea) {
   if (DOWNLOAD_OK && UPLOAD_OK) {
-    RunCycles(oDlg, drawingArea, serial);
+    RunCycles(oDlg, drawingArea);
     RETRY_COUNTER = 0;
   } else if (RETRY_COUNTER > 0) {
     --RETRY_COUNTER;
   } else {
     RETRY_COUNTER = kRetryPause;
     LAST_DOWNLOAD = 0;
-    RunCycles(oDlg, drawingArea, serial);
+    RunCycles(oDlg, drawingArea);
   }
   Meldungen();
 }

@@ -12,7 +12,7 @@ namespace kovalo {
 class DrawingArea;
 
 // One tick: the cycles when it is time, then Meldungen().
-void TIMER(platform::gui::Dialog* oDlg, DrawingArea* drawingArea, const std::string& serial);
+void TIMER(platform::gui::Dialog* oDlg, DrawingArea* drawingArea);
 // Shows the collected text, or closes a box open for more than 4 seconds.
 void Meldungen();
 

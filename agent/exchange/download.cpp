@@ -18,7 +18,47 @@
 namespace kovalo {
 
 namespace {
+
 constexpr std::int64_t kSpacingSeconds = 15;
+
+// The service hands a file over once. What cannot be written into the
+// download folder waits here, inside the data folder, until it can.
+std::string HoldingFolder() {
+  return FILEPATH + kHoldingFolderName + "/";
+}
+
+std::string DownloadFolder() {
+  return aConf->r("downloads", FILEPATH).Text();
+}
+
+// Moves every file of the holding folder into the download folder; a newer
+// file of the same name arriving later still replaces it there. The names of
+// the files that stay behind.
+std::vector<std::string> DeliverHeldFiles(const std::string& downloads) {
+  std::vector<std::string> left;
+  const std::string holding = HoldingFolder();
+  for (const std::string& name : platform::ListFolder(holding)) {
+    if (name.starts_with(".")) continue;  // a temporary file of a write in progress
+    std::string content;
+    if (platform::ReadWholeFile(holding + name, content) && platform::CreateFolders(downloads) &&
+        platform::ReplaceFileWhole(downloads + name, content)) {
+      platform::EraseFile(holding + name);
+    } else {
+      left.push_back(name);
+    }
+  }
+  return left;
+}
+
+// A text of the agent's own for the log and the box, with local names in it.
+std::string HoldingMessage(std::size_t count, const std::string& downloads) {
+  return "Fehler: " + std::to_string(count) +
+         " empfangene Datei(en) konnten nicht in den Download-Ordner [" +
+         platform::LocalToAnsi(downloads) + "] geschrieben werden und liegen in [" +
+         platform::LocalToAnsi(HoldingFolder()) +
+         "]; sie werden zugestellt, sobald der Ordner wieder beschreibbar ist";
+}
+
 }  // namespace
 
 bool IsPlainFileName(const std::string& name) {
@@ -28,26 +68,90 @@ bool IsPlainFileName(const std::string& name) {
 }
 
 int FILES_IN_DOWNLOAD() {
-  const std::string downloads = aConf->r("downloads", FILEPATH).Text();
+  const std::string downloads = DownloadFolder();
   if (downloads.empty()) return 0;
-  const std::vector<std::string> names = platform::ListFolder(downloads);
-  return static_cast<int>(std::count_if(names.begin(), names.end(),
-                                        [](const std::string& n) { return !n.starts_with("."); }));
+  // Files still held back have not reached the user either.
+  int count = 0;
+  for (const std::string& folder : {downloads, HoldingFolder()}) {
+    const std::vector<std::string> names = platform::ListFolder(folder);
+    count += static_cast<int>(std::count_if(
+        names.begin(), names.end(), [](const std::string& n) { return !n.starts_with("."); }));
+  }
+  return count;
 }
 
-void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
-              const std::string& serial) {
+ReceivedFiles ReceivedFilesOf(const Assoc& oRX) {
+  ReceivedFiles received;
+  const double files = Val(AnswerField(oRX, "files", "0"));
+  if (files < 1) return received;
+  // Every file of a real answer brings at least one entry; a count beyond
+  // the answer's entries would only write placeholder files.
+  const int count = static_cast<int>(std::min<double>(std::floor(files), oRX.len()));
+  for (int i = 1; i <= count; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string dateiname = AnswerField(oRX, "file" + n, "file" + n);
+    if (!IsPlainFileName(dateiname)) continue;
+    // The service names files in its code page; on disk they carry the
+    // same letters as a local name.
+    received.emplace_back(platform::AnsiToLocal(dateiname),
+                          AnswerField(oRX, "txt" + n, "txt" + n + " wurde nicht empfangen"));
+  }
+  return received;
+}
+
+StoreResult StoreReceivedFiles(ReceivedFiles received, const std::string& downloads) {
+  StoreResult result;
+  if (received.empty()) return result;
+  std::vector<std::pair<std::string, std::string>> files;
+  files.reserve(received.size());
+  // A missing download folder (a typo, a drive not yet mounted) is made.
+  const bool folder_ready = platform::CreateFolders(downloads);
+  for (auto& [name, content] : received) files.emplace_back(downloads + name, std::move(content));
+  // Written as a whole each, and flushed to disk together.
+  std::vector<bool> written(files.size(), false);
+  if (folder_ready) written = platform::ReplaceFilesWhole(files);
+  std::vector<std::pair<std::string, std::string>> held;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (written[i]) {
+      ++result.written;
+      continue;
+    }
+    held.emplace_back(HoldingFolder() + files[i].first.substr(downloads.size()),
+                      std::move(files[i].second));
+  }
+  if (held.empty()) return result;
+  platform::CreateFolders(HoldingFolder());
+  const std::vector<bool> kept = platform::ReplaceFilesWhole(held, platform::FileAccess::Private);
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    if (kept[i]) {
+      ++result.held;
+    } else {
+      result.lost.push_back(held[i].first.substr(HoldingFolder().size()));
+    }
+  }
+  return result;
+}
+
+StoreResult WriteReceivedFiles(const Assoc& oRX, const std::string& downloads) {
+  return StoreReceivedFiles(ReceivedFilesOf(oRX), downloads);
+}
+
+void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
   AssocRef err_arr = Assoc::New();
-  const std::string downloads = aConf->r("downloads", FILEPATH).Text();
+  const std::string downloads = DownloadFolder();
   if (downloads.empty()) return;
 
   const std::int64_t jetzt = std::stoll(TIMESTAMP());
   if (std::llabs(jetzt - LAST_DOWNLOAD) < kSpacingSeconds) return;
   LAST_DOWNLOAD = jetzt;
 
-  const std::string key = aConf->r("key", "").Text();
-  const std::string agent = aConf->r("agent", "1").Text();
-  std::string txt = CommonRequestPart("agdn") + "&unread=" + std::to_string(FILES_IN_DOWNLOAD());
+  // Files held back earlier go first, so that a newer file of the same name
+  // in this answer lands on top of them.
+  const std::vector<std::string> still_held = DeliverHeldFiles(downloads);
+
+  const RequestIdentity who = TakeRequestIdentity();
+  std::string txt =
+      CommonRequestPart("agdn", who) + "&unread=" + std::to_string(FILES_IN_DOWNLOAD());
 
   FARBE_AKTIV(true, drawingArea);
   std::string rx = PostRequest(txt);
@@ -59,14 +163,14 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
   // Non-exact comparison: the local value matches when it begins with the
   // answer's value.
   const std::string answer_agent = AnswerField(*oRX, "agent", "?");
-  if (!agent.starts_with(answer_agent)) {
+  if (!who.agent.starts_with(answer_agent)) {
     ok = false;
-    rx += "Fehler: [" + agent + "] ist != [" + answer_agent + "]" + kCrLf;
+    rx += "Fehler: [" + who.agent + "] ist != [" + answer_agent + "]" + kCrLf;
   }
   const std::string answer_serial = AnswerField(*oRX, "serial", "?");
-  if (!serial.starts_with(answer_serial)) {
+  if (!who.serial.starts_with(answer_serial)) {
     ok = false;
-    rx += "Fehler: [" + serial + "] ist != [" + answer_serial + "]" + kCrLf;
+    rx += "Fehler: [" + who.serial + "] ist != [" + answer_serial + "]" + kCrLf;
   }
 
   for (const std::string& zeile : SPLIT(AnswerField(*oRX, "errors", ""), "\n")) {
@@ -83,29 +187,31 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
   rx += kCrLf + kCrLf + "ERRORS:" + err_arr->dump() + kCrLf + kCrLf + kCrLf +
         "GELESEN:" + AKN_ERRORS->dump() + kCrLf;
 
+  // The files are written before the log, so that the log can tell what
+  // became of them.
+  const StoreResult stored = WriteReceivedFiles(*oRX, downloads);
+  const std::size_t waiting = still_held.size() + stored.held;
+  if (waiting > 0 || !stored.lost.empty()) {
+    ok = false;
+    std::string meldung;
+    if (waiting > 0) meldung += HoldingMessage(waiting, downloads) + kCrLf;
+    for (const std::string& name : stored.lost) {
+      meldung += "Fehler: die empfangene Datei [" + platform::LocalToAnsi(name) +
+                 "] konnte nirgends gespeichert werden" + kCrLf;
+    }
+    rx += meldung;
+    // Shown like a service error: once, or every time when errors are to
+    // be shown again.
+    const Value seen = AKN_ERRORS->r(kHoldingErrorId, "");
+    if ((seen.IsText() && seen.Text().empty()) || FEHLER_WIEDERHOLT_ANZEIGEN) {
+      MELDUNGSTEXT += platform::AnsiToOem(meldung);
+      AKN_ERRORS->s(kHoldingErrorId, NowTimeText());
+    }
+  }
+
   DOWNLOAD_OK = ok;
   FARBE_AKTIV(false, drawingArea);
-  WriteExchangeLog(FILEPATH + "download.log", std::move(txt), key, rx);
-
-  WriteReceivedFiles(*oRX, downloads);
-}
-
-void WriteReceivedFiles(const Assoc& oRX, const std::string& downloads) {
-  const double files = Val(AnswerField(oRX, "files", "0"));
-  if (files < 1) return;
-  // Every file of a real answer brings at least one entry; a count beyond
-  // the answer's entries would only write placeholder files.
-  const int count = static_cast<int>(std::min<double>(std::floor(files), oRX.len()));
-  std::vector<std::pair<std::string, std::string>> received;
-  for (int i = 1; i <= count; ++i) {
-    const std::string n = std::to_string(i);
-    const std::string dateiname = AnswerField(oRX, "file" + n, "file" + n);
-    if (!IsPlainFileName(dateiname)) continue;
-    received.emplace_back(downloads + dateiname,
-                          AnswerField(oRX, "txt" + n, "txt" + n + " wurde nicht empfangen"));
-  }
-  // Written as a whole each, and flushed to disk together.
-  platform::ReplaceFilesWhole(received);
+  WriteExchangeLog(FILEPATH + "download.log", std::move(txt), who.key, rx);
 }
 
 }  // namespace kovalo

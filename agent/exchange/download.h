@@ -1,6 +1,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "agent/foundation/assoc.h"
 
 namespace platform::gui {
 class Dialog;
@@ -8,15 +12,35 @@ class Dialog;
 
 namespace kovalo {
 
-class Assoc;
 class DrawingArea;
 
-void DOWNLOAD(platform::gui::Dialog* oDlg, DrawingArea* drawingArea, const std::string& serial);
+// The folder inside the data folder where received files wait while the
+// download folder cannot take them, and the error id under which that is
+// shown.
+inline constexpr const char* kHoldingFolderName = "nicht_zugestellt";
+inline constexpr const char* kHoldingErrorId = "agent_download_ordner";
+
+void DOWNLOAD(platform::gui::Dialog* oDlg, DrawingArea* drawingArea);
 int FILES_IN_DOWNLOAD();
-// The files of a decoded download answer, written into `downloads` (a folder
-// path ending with '/'); names that are not plain are skipped.
-void WriteReceivedFiles(const Assoc& oRX, const std::string& downloads);
 // A name that may be written into the download folder as it stands.
 bool IsPlainFileName(const std::string& name);
+
+// The files an answer hands over: {local file name, content}, in answer
+// order, without names that could leave the download folder.
+using ReceivedFiles = std::vector<std::pair<std::string, std::string>>;
+ReceivedFiles ReceivedFilesOf(const Assoc& oRX);
+
+// Writes received files into `downloads` (made when missing); what cannot go
+// there is kept in the holding folder. Names lost altogether are listed.
+struct StoreResult {
+  int written = 0;
+  int held = 0;
+  std::vector<std::string> lost;
+};
+StoreResult StoreReceivedFiles(ReceivedFiles received, const std::string& downloads);
+
+// Both steps for a decoded download answer; `downloads` ends with the
+// folder separator.
+StoreResult WriteReceivedFiles(const Assoc& oRX, const std::string& downloads);
 
 }  // namespace kovalo

@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include "agent/state/config_file.h"
 #include "agent/state/state.h"
+#include "platform/codepage.h"
 #include "platform/service_address.h"
 #include "platform/transfer.h"
 
@@ -22,16 +24,22 @@ std::string ExchangeEndpoint() {
   return platform::ServiceAddress("https", "/key20.php");
 }
 
-std::string CommonRequestPart(const std::string& kind) {
-  const std::string key = aConf->r("key", "").Text();
-  const std::string agent = aConf->r("agent", "1").Text();
+RequestIdentity TakeRequestIdentity() {
+  RequestIdentity who;
+  who.key = platform::LocalToAnsi(aConf->r("key", "").Text());
+  who.agent = platform::LocalToAnsi(aConf->r("agent", "1").Text());
+  who.serial = SerialOf(who.key);
+  return who;
+}
+
+std::string CommonRequestPart(const std::string& kind, const RequestIdentity& who) {
   std::string txt = "anf=" + kind;
-  txt += "&oldkey=" + key;
+  txt += "&oldkey=" + who.key;
   if (TESTBETRIEB) txt += "&test=ja";
   txt += "&ver=3.0.0";
-  txt += "&chk=" + CheckValue(key);
+  txt += "&chk=" + CheckValue(who.key);
   txt += "&tim=" + TIMESTAMP();
-  txt += "&agent=" + agent;
+  txt += "&agent=" + who.agent;
   return txt;
 }
 

@@ -23,8 +23,20 @@ std::string CheckValue(const std::string& key);
 // https://<service host>/key20.php (KOVALO_SERVICE_URL may replace it).
 std::string ExchangeEndpoint();
 
-// "anf=<kind>&oldkey=..&[test=ja&]ver=3.0.0&chk=..&tim=..&agent=.." from aConf.
-std::string CommonRequestPart(const std::string& kind);
+// Who asks, as one request sends it: the key and the agent number read once
+// from aConf and turned into the service's code page, and the customer
+// number of that very key. One request uses one of these for its envelope,
+// the masking of the key in its log and the check of the answer, so a save
+// in the settings window never mixes an old and a new key in one exchange.
+struct RequestIdentity {
+  std::string key;
+  std::string agent;
+  std::string serial;
+};
+RequestIdentity TakeRequestIdentity();
+
+// "anf=<kind>&oldkey=..&[test=ja&]ver=3.0.0&chk=..&tim=..&agent=..".
+std::string CommonRequestPart(const std::string& kind, const RequestIdentity& who);
 
 // Posts `txt` with the configured pport and proxy; sets SERVER_OK; returns
 // the answer or "keine Verbindung".

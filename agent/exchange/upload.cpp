@@ -19,11 +19,11 @@ namespace {
 
 constexpr int kStabilityPause = 100;  // hundredths of a second
 
-void UploadList(platform::gui::Dialog* oDlg, DrawingArea* drawingArea, const std::string& serial,
-                const char* config_key, const std::string& was) {
+void UploadList(platform::gui::Dialog* oDlg, DrawingArea* drawingArea, const char* config_key,
+                const std::string& was) {
   const std::vector<std::string> entries = EXPLODE(";", aConf->r(config_key, "").Text());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    UPLOAD_SUB(oDlg, drawingArea, serial, entries[i], static_cast<int>(i + 1), was);
+    UPLOAD_SUB(oDlg, drawingArea, entries[i], static_cast<int>(i + 1), was);
   }
 }
 
@@ -47,24 +47,24 @@ std::optional<Snapshot> ReadStableFile(const std::string& filename) {
 
 }  // namespace
 
-void UPLOAD(platform::gui::Dialog* oDlg, DrawingArea* drawingArea, const std::string& serial) {
-  UploadList(oDlg, drawingArea, serial, "uploadfile", "agup");
-  UploadList(oDlg, drawingArea, serial, "uploadobjfile", "agobj");
+void UPLOAD(platform::gui::Dialog* oDlg, DrawingArea* drawingArea) {
+  UploadList(oDlg, drawingArea, "uploadfile", "agup");
+  UploadList(oDlg, drawingArea, "uploadobjfile", "agobj");
 }
 
 void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
-                const std::string& serial, const std::string& filename, int fn,
-                const std::string& was) {
+                const std::string& filename, int fn, const std::string& was) {
   if (filename.empty() || !platform::FileExists(filename)) return;
   std::optional<Snapshot> snap = ReadStableFile(filename);
   if (!snap) return;
   const std::size_t le = snap->dat.size();
   if (le < 1) return;
 
-  const std::string key = aConf->r("key", "").Text();
-  const std::string agent = aConf->r("agent", "1").Text();
-  std::string txt = CommonRequestPart(was);
-  const std::string encoded_name = URL_ENCODE(filename);
+  const RequestIdentity who = TakeRequestIdentity();
+  std::string txt = CommonRequestPart(was, who);
+  // The path is a local name; the service reads its own code page.
+  const std::string wire_name = platform::LocalToAnsi(filename);
+  const std::string encoded_name = URL_ENCODE(wire_name);
   txt.reserve(txt.size() + 3 * le + encoded_name.size() + 96);
   txt += "&dat=";
   AppendUrlEncoded(txt, snap->dat);
@@ -98,14 +98,14 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
 
   bool ok = true;
   const std::string answer_agent = AnswerField(*oRX, "agent", "?");
-  if (agent != answer_agent) {
+  if (who.agent != answer_agent) {
     ok = false;
-    rx += "Fehler: [" + agent + "] != [" + answer_agent + "]" + kCrLf;
+    rx += "Fehler: [" + who.agent + "] != [" + answer_agent + "]" + kCrLf;
   }
   const std::string answer_serial = AnswerField(*oRX, "serial", "?");
-  if (serial != answer_serial) {
+  if (who.serial != answer_serial) {
     ok = false;
-    rx += "Fehler: [" + serial + "] != [" + answer_serial + "]" + kCrLf;
+    rx += "Fehler: [" + who.serial + "] != [" + answer_serial + "]" + kCrLf;
   }
   if (AnswerField(*oRX, "ok", "false") == "false") {
     ok = false;
@@ -116,21 +116,21 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
     // The producer may have written a new file while the old content was in
     // flight: only the content that was sent may go.
     if (platform::StampOf(filename) != snap->stamp) {
-      rx += "Hinweis: [" + filename +
+      rx += "Hinweis: [" + wire_name +
             "] wurde w\xE4hrend der \xDC"
             "bertragung ge\xE4ndert und bleibt f\xFCr den "
             "n\xE4"
             "chsten Lauf liegen" +
             kCrLf;
     } else if (!platform::EraseFile(filename)) {
-      rx += "Fehler: [" + filename + "] konnte nicht gel\xF6scht werden" + kCrLf;
+      rx += "Fehler: [" + wire_name + "] konnte nicht gel\xF6scht werden" + kCrLf;
       ok = false;
     }
   }
 
   UPLOAD_OK = ok;
   FARBE_AKTIV(false, drawingArea);
-  WriteExchangeLog(FILEPATH + "upload.log", std::move(txt), key, rx);
+  WriteExchangeLog(FILEPATH + "upload.log", std::move(txt), who.key, rx);
 }
 
 }  // namespace kovalo

@@ -3,6 +3,7 @@
 #include "agent/foundation/text_helpers.h"
 #include "agent/state/quit.h"
 #include "agent/state/state.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/gui/application.h"
 #include "platform/gui/controls.h"
@@ -20,6 +21,25 @@ std::string ConfigPath() {
 // The file holds the customer key: it is written for the owner only.
 void WriteConfig(const std::string& text) {
   platform::ReplaceFileWhole(ConfigPath(), text, platform::FileAccess::Private);
+}
+
+// config.ini as the settings' text (local names, UTF-8): a byte-order mark
+// that an editor put in front goes; a file that is no UTF-8 was written by an
+// older agent in Windows-1252 and is converted.
+std::string ConfigText(std::string raw) {
+  if (raw.starts_with("\xEF\xBB\xBF")) raw.erase(0, 3);
+  if (!IsUtf8(raw)) raw = platform::AnsiToLocal(raw);
+  return AllTrim(raw);
+}
+
+// Lines end with CR LF as the agent writes them, or with LF alone as an
+// editor on Linux saves them.
+std::vector<std::string> ConfigLines(const std::string& config) {
+  std::vector<std::string> zeilen = EXPLODE("\n", config);
+  for (std::string& zeile : zeilen) {
+    if (zeile.ends_with('\r')) zeile.pop_back();
+  }
+  return zeilen;
 }
 
 }  // namespace
@@ -42,12 +62,14 @@ AssocRef READ_CONFIG(platform::gui::Dialog* oDlg) {
   // read: only the first two are replaced by the defaults.
   std::string raw;
   const bool readable = platform::ReadWholeFile(ConfigPath(), raw);
-  std::string config = AllTrim(raw);
+  std::string config = ConfigText(std::move(raw));
   if (config.empty()) {
     // On a fresh account the desktop's per-user data folder may itself be
     // missing: the folders above the data folder are made too.
     if (!platform::CreateFolders(FILEPATH)) {
-      platform::gui::ShowMessageBox("Dieser Ordner konnte nicht angelegt werden: " + FILEPATH);
+      platform::gui::ShowMessageBox(
+          platform::AnsiToLocal("Dieser Ordner konnte nicht angelegt werden: ") + FILEPATH,
+          std::nullopt, platform::CodePage::Local);
       AppQuit(oDlg);
     }
     platform::CreateFolder(FILEPATH + "download/");
@@ -57,7 +79,7 @@ AssocRef READ_CONFIG(platform::gui::Dialog* oDlg) {
       WriteConfig(config);
     }
   }
-  for (const std::string& zeile : EXPLODE(kCrLf, config)) {
+  for (const std::string& zeile : ConfigLines(config)) {
     std::vector<std::string> zarr = EXPLODE("=", zeile);
     zarr.emplace_back();
     zarr.emplace_back();
@@ -90,7 +112,10 @@ void SaveConfig(const std::string& key, const std::string& upl, const std::strin
 void SPEICHERN(const platform::gui::Sle& oKey, const platform::gui::Sle& oUpl,
                const platform::gui::Sle& oDow, const platform::gui::Sle& oAgn,
                const platform::gui::Sle& oUpo) {
-  SaveConfig(oKey.GetData(), oUpl.GetData(), oDow.GetData(), oAgn.GetData(), oUpo.GetData());
+  using platform::CodePage;
+  SaveConfig(oKey.GetData(CodePage::Local), oUpl.GetData(CodePage::Local),
+             oDow.GetData(CodePage::Local), oAgn.GetData(CodePage::Local),
+             oUpo.GetData(CodePage::Local));
 }
 
 }  // namespace kovalo

@@ -41,7 +41,9 @@ std::shared_ptr<platform::gui::Sle> FieldRow(Dialog& dlg, double y, const std::s
   field.background = colour::kSysEntryBackground;
   field.conceal = conceal;
   std::shared_ptr<Sle> sle = Sle::Create(dlg, Point{124, y}, Size{width, 20}, field);
-  sle->SetData(aConf->r(config_key, "").Text());
+  // Settings are local names (paths in any script); the field shows a stored
+  // value whole even when it is longer than what may be typed.
+  sle->SetData(aConf->r(config_key, "").Text(), platform::CodePage::Local);
   return sle;
 }
 

@@ -36,7 +36,9 @@ std::string MINI_EDIT_K(const std::optional<std::string>& cFileName,
 
   if (cFileName) {
     if (IsEmptyText(*cFileName) || !platform::FileExists(*cFileName)) {
-      ShowMessageBox("Die Datei: " + *cFileName + " wurde noch nicht generiert.", "Hinweis:942");
+      // The file name is a local name: the box shows it in any script.
+      ShowMessageBox("Die Datei: " + *cFileName + " wurde noch nicht generiert.", "Hinweis:942",
+                 platform::CodePage::Local);
       return "";
     }
     text = MyReadFile(*cFileName);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/codepage.h"
 #include "platform/gui/geometry.h"
 
 namespace platform::gui {
@@ -29,9 +30,11 @@ void Initialize(int& argc, char** argv);
 Size DesktopSize();
 
 // MsgBox(): modal box with the text, the title (toolkit default when
-// nothing) and one OK button; returns when it is closed.
+// nothing) and one OK button; returns when it is closed. Both texts are in
+// `code_page`.
 void ShowMessageBox(const std::string& text,
-                    const std::optional<std::string>& title = std::nullopt);
+                    const std::optional<std::string>& title = std::nullopt,
+                    CodePage code_page = CodePage::Ansi);
 
 // LoadResource(): a text of the program's string table (3002: the version
 // text), in ANSI; nothing when the program has no such text.

@@ -32,8 +32,8 @@ class Control {
 struct StaticSettings {
   std::string caption;
   CodePage code_page = CodePage::Ansi;
-  int options = align::kLeft;           // align:: bits
-  std::optional<std::string> font;      // own font, else the dialog's
+  int options = align::kLeft;       // align:: bits
+  std::optional<std::string> font;  // own font, else the dialog's
   bool clip_siblings = false;
 };
 class Static : public Control {
@@ -44,18 +44,20 @@ class Static : public Control {
 };
 
 struct SleSettings {
-  int max_length = 32767;                          // bufferLength
+  // bufferLength: how much the user may type. A longer text set by the
+  // program is shown and kept whole (the limit then grows to its length).
+  int max_length = 32767;
   bool tab_stop = true;
-  std::optional<int> background;                  // colour
-  bool conceal = false;                            // shows bullets instead of the text
+  std::optional<int> background;  // colour
+  bool conceal = false;           // shows bullets instead of the text
 };
 class Sle : public Control {
  public:
   static std::shared_ptr<Sle> Create(Dialog& parent, Point pos, Size size,
                                      const SleSettings& settings);
   using Control::Control;
-  void SetData(const std::string& ansi_text);
-  std::string GetData() const;  // ANSI; GUI thread
+  void SetData(const std::string& text, CodePage code_page = CodePage::Ansi);
+  std::string GetData(CodePage code_page = CodePage::Ansi) const;  // GUI thread
 };
 
 struct CheckBoxSettings {
@@ -69,7 +71,7 @@ class CheckBox : public Control {
                                           const CheckBoxSettings& settings);
   using Control::Control;
   void OnSelected(std::function<void(bool selected)> cb);  // every click
-  bool GetData() const;                                     // GUI thread
+  bool GetData() const;                                    // GUI thread
 };
 
 struct PushButtonSettings {

@@ -64,10 +64,11 @@ SingleByteCodePage Build(const char* name) {
   return page;
 }
 
+// Local text has no single-byte page; callers handle it before asking.
 const SingleByteCodePage& Page(CodePage cp) {
   static const SingleByteCodePage ansi = Build("CP1252");
   static const SingleByteCodePage oem = Build("CP850");
-  return cp == CodePage::Ansi ? ansi : oem;
+  return cp == CodePage::Oem ? oem : ansi;
 }
 
 std::string Recode(std::string_view text, CodePage from, CodePage to) {
@@ -156,7 +157,29 @@ std::string OemToAnsi(std::string_view text) {
   return Recode(text, CodePage::Oem, CodePage::Ansi);
 }
 
+std::string AnsiToLocal(std::string_view text) {
+  return ToSystem(text, CodePage::Ansi);
+}
+
+std::string LocalToAnsi(std::string_view text) {
+  const SingleByteCodePage& page = Page(CodePage::Ansi);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t at = pos;
+    const char32_t c = NextUtf8(text, pos);
+    if (c == kNone) {
+      out += text[at];
+      continue;
+    }
+    const int b = page.ByteFor(c);
+    out += static_cast<char>(b < 0 ? '?' : b);
+  }
+  return out;
+}
+
 std::string ToSystem(std::string_view text, CodePage cp) {
+  if (cp == CodePage::Local) return std::string(text);
   const SingleByteCodePage& page = Page(cp);
   std::string out;
   out.reserve(text.size() + text.size() / 4);
@@ -165,6 +188,7 @@ std::string ToSystem(std::string_view text, CodePage cp) {
 }
 
 std::string FromSystem(std::string_view text, CodePage cp) {
+  if (cp == CodePage::Local) return std::string(text);
   const SingleByteCodePage& page = Page(cp);
   std::string out;
   out.reserve(text.size());

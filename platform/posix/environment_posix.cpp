@@ -28,7 +28,7 @@ std::optional<std::string> DataFolder() {
   std::optional<std::string> base = posix::NonEmptyEnv("APPDATA");
   if (!base) base = posix::BaseFolder("XDG_DATA_HOME", ".local/share");
   if (!base) return std::nullopt;
-  return FromSystem(posix::WithoutTrailingSlashes(*base)) + "/kovalo_agent/";
+  return posix::WithoutTrailingSlashes(*base) + "/kovalo_agent/";
 }
 
 }  // namespace platform

@@ -7,7 +7,6 @@
 
 #include <memory>
 
-#include "platform/codepage.h"
 #include "platform/posix/system_path.h"
 #include "platform/posix/unique_fd.h"
 
@@ -94,7 +93,7 @@ std::vector<std::string> ListFolder(const std::string& folder) {
   while (const dirent* entry = ::readdir(dir.get())) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    names.push_back(FromSystem(name));
+    names.emplace_back(name);
   }
   return names;
 }

@@ -36,8 +36,8 @@ struct SpawnAttributes {
 
 }  // namespace
 
-void OpenWithDesktop(const std::string& ansi_target) {
-  auto target = posix::SystemPath(ansi_target);
+void OpenWithDesktop(const std::string& target_name) {
+  auto target = posix::SystemPath(target_name);
   if (!target) return;
 
   SpawnAttributes spawn;

@@ -1,4 +1,5 @@
-// Program paths (ANSI) as the system wants them, for the POSIX backend.
+// Program paths (local names: the system's own bytes) as the system wants
+// them, for the POSIX backend.
 #pragma once
 
 #include <sys/types.h>
@@ -11,9 +12,9 @@
 
 namespace platform::posix {
 
-// The path in the system's encoding, or nothing when it holds a zero byte:
-// the system would silently cut it there and act on another path.
-std::optional<std::string> SystemPath(const std::string& ansi_path);
+// The path for a system call, or nothing when it is empty or holds a zero
+// byte: the system would silently cut it there and act on another path.
+std::optional<std::string> SystemPath(const std::string& path);
 
 // ReplaceFileWhole for a path already in the system's own bytes (paths that come
 // from the system itself and never pass through program text).

@@ -52,13 +52,14 @@ void Initialize(int& argc, char** argv) {
   qt::StartQueue();
 }
 
-void ShowMessageBox(const std::string& text, const std::optional<std::string>& title) {
+void ShowMessageBox(const std::string& text, const std::optional<std::string>& title,
+                    CodePage code_page) {
   qt::Drain();
   QMessageBox box;
   box.setIcon(QMessageBox::NoIcon);
-  box.setText(qt::ToQt(text));
+  box.setText(qt::ToQt(text, code_page));
   box.setTextFormat(Qt::PlainText);
-  if (title) box.setWindowTitle(qt::ToQt(*title));
+  if (title) box.setWindowTitle(qt::ToQt(*title, code_page));
   box.setStandardButtons(QMessageBox::Ok);
   box.exec();
 }

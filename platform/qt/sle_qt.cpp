@@ -1,4 +1,4 @@
-// Single-line entry field; its text is program text in ANSI.
+// Single-line entry field.
 #include <QLineEdit>
 
 #include "platform/qt/gui_internal.h"
@@ -6,6 +6,10 @@
 namespace platform::gui {
 
 namespace {
+// QLineEdit cuts a text longer than its limit; the settings window must show
+// and write back a stored value whole, however long.
+constexpr const char* kTypingLimit = "kovalo_typing_limit";
+
 struct MadeSle : Sle {
   explicit MadeSle(std::shared_ptr<Impl> impl) : Sle(std::move(impl)) {}
 };
@@ -18,6 +22,7 @@ std::shared_ptr<Sle> Sle::Create(Dialog& parent, Point pos, Size size,
       [settings](qt::DialogWindow& window, const std::shared_ptr<Control::Impl>&) -> QWidget* {
         auto* edit = qt::AdoptChild(std::make_unique<QLineEdit>(), &window);
         edit->setMaxLength(std::max(1, settings.max_length));
+        edit->setProperty(kTypingLimit, std::max(1, settings.max_length));
         edit->setFocusPolicy(settings.tab_stop ? Qt::StrongFocus : Qt::ClickFocus);
         if (settings.background) qt::SetColour(*edit, QPalette::Base, *settings.background);
         if (settings.conceal) edit->setEchoMode(QLineEdit::Password);
@@ -26,17 +31,21 @@ std::shared_ptr<Sle> Sle::Create(Dialog& parent, Point pos, Size size,
   return std::make_shared<MadeSle>(std::move(impl));
 }
 
-void Sle::SetData(const std::string& ansi_text) {
-  qt::Post([impl = impl_, text = ansi_text] {
-    if (auto* edit = qobject_cast<QLineEdit*>(impl->widget.data())) edit->setText(qt::ToQt(text));
+void Sle::SetData(const std::string& text, CodePage code_page) {
+  qt::Post([impl = impl_, text, code_page] {
+    auto* edit = qobject_cast<QLineEdit*>(impl->widget.data());
+    if (edit == nullptr) return;
+    const QString shown = qt::ToQt(text, code_page);
+    edit->setMaxLength(std::max<int>(edit->property(kTypingLimit).toInt(), shown.size()));
+    edit->setText(shown);
   });
 }
 
-std::string Sle::GetData() const {
+std::string Sle::GetData(CodePage code_page) const {
   qt::Drain();
   const auto* edit = qobject_cast<const QLineEdit*>(impl_->widget.data());
   if (edit == nullptr) return {};
-  return qt::FromQt(edit->text());
+  return qt::FromQt(edit->text(), code_page);
 }
 
 }  // namespace platform::gui

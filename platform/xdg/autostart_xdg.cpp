@@ -63,7 +63,7 @@ AutostartStatus QueryAutostart() {
   if (auto user = UserEntry()) candidates.push_back(*user);
   for (std::string& entry : SystemEntries()) candidates.push_back(std::move(entry));
   for (const std::string& path : candidates) {
-    if (auto text = ReadEntry(path)) return {!xdg::EntrySwitchedOff(*text), FromSystem(path)};
+    if (auto text = ReadEntry(path)) return {!xdg::EntrySwitchedOff(*text), path};
   }
   return {};
 }
@@ -75,17 +75,17 @@ AutostartChange SetAutostart(bool on) {
     change.problem = AutostartProblem::NoHome;
     return change;
   }
-  change.entry = FromSystem(*entry);
+  change.entry = *entry;
   const auto program = OwnProgram();
   if (!program) {
     change.problem = AutostartProblem::UnknownProgram;
-    change.detail = FromSystem(std::strerror(errno));
+    change.detail = std::strerror(errno);
     return change;
   }
   const auto exec = xdg::ExecArgument(*program);
   if (!exec) {
     change.problem = AutostartProblem::UnsuitablePath;
-    change.detail = FromSystem(*program);
+    change.detail = *program;
     return change;
   }
   const std::string folder = entry->substr(0, entry->rfind('/'));
@@ -95,7 +95,7 @@ AutostartChange SetAutostart(bool on) {
   if (!posix::CreateFolderTree(folder, 0700) ||
       !posix::ReplaceSystemFile(*entry, xdg::AutostartEntry(*exec, on), FileAccess::Shared)) {
     change.problem = AutostartProblem::CannotWrite;
-    change.detail = FromSystem(std::strerror(errno != 0 ? errno : EIO));
+    change.detail = std::strerror(errno != 0 ? errno : EIO);
   }
   return change;
 }

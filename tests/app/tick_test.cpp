@@ -43,7 +43,7 @@ class TickTest : public ::testing::Test {
       now_.second -= 60;
       ++now_.minute;
     }
-    TIMER(nullptr, nullptr, "4711");
+    TIMER(nullptr, nullptr);
     platform::gui::FlushQueuedOperations();
   }
   bool BoxShown() const { return oQQBOX && oQQBOX->Exists() && oQQBOX->IsVisible(); }

@@ -54,7 +54,7 @@ TEST(TickThreadsTest, SettingsChangesRaceNoTickAndShutdownWaitsForIt) {
                          UPLOAD_OK = INFO_ANZEIGEN.load();
                          ++ticks;
                        }});
-  platform::SetTimerEvent(1, [&] { TIMER(nullptr, &area, "4711"); });
+  platform::SetTimerEvent(1, [&] { TIMER(nullptr, &area); });
 
   // The settings window on the main thread: save, options, "Reset Error".
   const auto end = std::chrono::steady_clock::now() + 1s;

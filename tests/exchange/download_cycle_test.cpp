@@ -15,7 +15,7 @@ class DownloadTest : public ExchangeTest {
  protected:
   void Run() {
     LAST_DOWNLOAD = 0;
-    DOWNLOAD(nullptr, &area_, kSerial);
+    DOWNLOAD(nullptr, &area_);
   }
   std::set<std::string> Entries(const std::string& folder) {
     std::set<std::string> names;
@@ -190,14 +190,14 @@ TEST_F(DownloadTest, NoAnswerFailsBothChecksAndShowsTheNoAnswerColour) {
 
 TEST_F(DownloadTest, RunsAreSpacedByFifteenSeconds) {
   LAST_DOWNLOAD = 0;
-  DOWNLOAD(nullptr, &area_, kSerial);
-  DOWNLOAD(nullptr, &area_, kSerial);  // same second: skipped
+  DOWNLOAD(nullptr, &area_);
+  DOWNLOAD(nullptr, &area_);  // same second: skipped
   EXPECT_EQ(service_.Requests("key20").size(), 1u);
   EXPECT_EQ(area_.colours.size(), 2u) << "a skipped run changes no colour";
 
   aConf->s("downloads", "");
   LAST_DOWNLOAD = 0;
-  DOWNLOAD(nullptr, &area_, kSerial);
+  DOWNLOAD(nullptr, &area_);
   EXPECT_EQ(service_.Requests("key20").size(), 1u) << "no download folder, no request";
 }
 
@@ -207,6 +207,80 @@ TEST_F(DownloadTest, UnreadCountsEntriesNotBeginningWithADot) {
     ASSERT_TRUE(testing::WriteBytes(downloads_ + name, "x"));
   }
   EXPECT_EQ(FILES_IN_DOWNLOAD(), 2);
+}
+
+TEST_F(DownloadTest, AMissingDownloadFolderIsMadeWithTheFoldersAboveIt) {
+  aConf->s("downloads", FILEPATH + "neu/unter/ordner/");
+  service_.QueueAnswer("key20", "agent=1&serial=4711&files=1&file1=a.txt&txt1=A");
+  Run();
+  EXPECT_EQ(Read(FILEPATH + "neu/unter/ordner/a.txt"), "A");
+  EXPECT_TRUE(DOWNLOAD_OK);
+  EXPECT_EQ(area_.colours, (std::vector<int>{7, 5}));
+}
+
+TEST_F(DownloadTest, FilesTheFolderCannotTakeWaitAndAreDeliveredLater) {
+  // A plain file where a folder above the download folder should be: the
+  // folder can be neither made nor written, like an unplugged drive.
+  ASSERT_TRUE(testing::WriteBytes(FILEPATH + "laufwerk", "kein Ordner"));
+  const std::string unreachable = FILEPATH + "laufwerk/buchungen/";
+  aConf->s("downloads", unreachable);
+  service_.QueueAnswer("key20",
+                       "agent=1&serial=4711&files=2&file1=a.txt&txt1=A1&file2=b.txt&txt2=B");
+  Run();
+
+  const std::string holding = FILEPATH + kHoldingFolderName + "/";
+  EXPECT_EQ(Read(holding + "a.txt"), "A1");
+  EXPECT_EQ(Read(holding + "b.txt"), "B");
+  EXPECT_FALSE(DOWNLOAD_OK) << "the service handed files over that did not arrive";
+  EXPECT_EQ(area_.colours, (std::vector<int>{7, 3}));
+  const std::string log = Read(FILEPATH + "download.log");
+  const std::size_t fehler = log.find("Fehler: 2 empfangene Datei(en)");
+  EXPECT_NE(fehler, std::string::npos) << log;
+  EXPECT_GT(fehler, log.find("GELESEN:")) << "the line follows what the files became";
+  EXPECT_NE(MELDUNGSTEXT.find("Fehler: 2 empfangene Datei(en)"), std::string::npos);
+  EXPECT_EQ(FILES_IN_DOWNLOAD(), 2) << "held files have not reached the user either";
+
+  // The drive is back: the held files go first, then a newer a.txt of the
+  // next answer replaces the held one.
+  ASSERT_EQ(unlink((FILEPATH + "laufwerk").c_str()), 0);
+  area_.colours.clear();
+  MELDUNGSTEXT.clear();
+  service_.QueueAnswer("key20", "agent=1&serial=4711&files=1&file1=a.txt&txt1=A2");
+  Run();
+  EXPECT_EQ(Read(unreachable + "a.txt"), "A2");
+  EXPECT_EQ(Read(unreachable + "b.txt"), "B");
+  EXPECT_TRUE(Entries(holding).empty());
+  EXPECT_TRUE(DOWNLOAD_OK);
+  EXPECT_EQ(area_.colours, (std::vector<int>{7, 5}));
+  EXPECT_EQ(MELDUNGSTEXT, "");
+  const auto requests = service_.Requests("key20");
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[1].raw.find("&unread=2"), std::string::npos)
+      << "the delivered files count as unread";
+}
+
+TEST_F(DownloadTest, ReceivedNamesAreWrittenWithTheirLettersIntoAnyFolder) {
+  // The service names files in Windows-1252; the folder is a local name.
+  downloads_ = FILEPATH + "\xD0\xB4\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9 \xE6\x9D\x8E/";
+  aConf->s("downloads", downloads_);
+  service_.QueueAnswer("key20", "agent=1&serial=4711&files=1&file1=M%FCller+%DF.txt&txt1=%E4");
+  Run();
+  EXPECT_EQ(Read(downloads_ + "M\xC3\xBCller \xC3\x9F.txt"), "\xE4") << "content stays as sent";
+  EXPECT_TRUE(DOWNLOAD_OK);
+}
+
+TEST_F(DownloadTest, ASavedKeyCountsFromTheNextRequest) {
+  // No restart between a key change and the check of the next answer.
+  aConf->s("key", "");
+  service_.QueueAnswer("key20", "agent=1&serial=");
+  Run();
+  aConf->s("key", "12345-NEU");
+  service_.QueueAnswer("key20", "agent=1&serial=12345");
+  Run();
+  EXPECT_TRUE(DOWNLOAD_OK);
+  const std::string log = Read(FILEPATH + "download.log");
+  EXPECT_EQ(log.find("Fehler:"), std::string::npos) << log;
+  EXPECT_NE(log.find("&oldkey=*********&"), std::string::npos) << "the new key, masked whole";
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class UploadTest : public ExchangeTest {
     aConf->s("uploadfile", frei_);
   }
   void Send(const std::string& file, int fn = 1, const std::string& was = "agup") {
-    UPLOAD_SUB(nullptr, &area_, kSerial, file, fn, was);
+    UPLOAD_SUB(nullptr, &area_, file, fn, was);
   }
   std::string Log() const { return Read(FILEPATH + "upload.log"); }
 
@@ -115,7 +115,7 @@ TEST_F(UploadTest, ListsAreSentInOrderWithTheirKinds) {
   aConf->s("uploadfile", a + ";;" + b + ";");
   aConf->s("uploadobjfile", o);
 
-  UPLOAD(nullptr, &area_, kSerial);
+  UPLOAD(nullptr, &area_);
 
   const auto requests = service_.Requests("key20");
   ASSERT_EQ(requests.size(), 3u);

@@ -52,6 +52,32 @@ TEST(CodePage, KnownCharactersInAllThreeEncodings) {
   }
 }
 
+TEST(CodePage, LocalNamesAndTheServicesCodePage) {
+  struct Case {
+    const char* what;
+    std::string local;  // UTF-8
+    std::string ansi;   // what the service gets
+    bool lossless;      // AnsiToLocal(ansi) gives `local` back
+  };
+  const Case cases[] = {
+      {"German", "/home/j\xC3\xA4ger/\xC3\x9F.txt", "/home/j\xE4ger/\xDF.txt", true},
+      {"euro sign", "\xE2\x82\xAC", "\x80", true},
+      {"Polish l with stroke", "/home/\xC5\x82ukasz", "/home/?ukasz", false},
+      {"Cyrillic", "\xD0\xB4\xD0\xBC\xD0\xB8", "???", false},
+      {"Chinese, outside the basic plane too", "\xE6\x9D\x8E\xF0\x9F\x98\x80", "??", false},
+      {"a stray byte is taken as Windows-1252", "a\xE4b", "a\xE4b", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(platform::LocalToAnsi(c.local), c.ansi);
+    if (c.lossless) EXPECT_EQ(platform::AnsiToLocal(c.ansi), c.local);
+    EXPECT_EQ(ToSystem(c.local, CodePage::Local), c.local) << "local names pass unchanged";
+    EXPECT_EQ(FromSystem(c.local, CodePage::Local), c.local);
+  }
+  const std::string all = AllBytes();
+  EXPECT_EQ(platform::LocalToAnsi(platform::AnsiToLocal(all)), all);
+}
+
 TEST(CodePage, EveryByteSurvivesTheSystemRoundTrip) {
   const std::string all = AllBytes();
   EXPECT_EQ(FromSystem(ToSystem(all)), all);

@@ -104,11 +104,53 @@ TEST_F(ConfigFileTest, EmptyNamesAreSkippedAndRepeatedNamesKeepTheirPlace) {
   EXPECT_EQ((*(*pairs)[1].AsList())[0], Value("key"));
 }
 
-TEST_F(ConfigFileTest, BareLineFeedsMakeOneLine) {
-  WriteIni("agent = 1\nkey = k\n");
-  AssocRef conf = READ_CONFIG(nullptr);
-  ASSERT_EQ(conf->len(), 1);
-  EXPECT_EQ(conf->r("agent"), Value("1\nkey"));
+TEST_F(ConfigFileTest, LineEndsByteOrderMarkAndCodePageOfTheFile) {
+  // What editors and older agents leave behind reads like the agent's own
+  // file: the same entries, paths with their letters intact.
+  const std::string polish = "/home/\xC5\x82ukasz/frei.txt";  // UTF-8
+  const std::string german = "/home/j\xC3\xA4ger/frei.txt";   // UTF-8
+  struct Case {
+    const char* what;
+    std::string ini;
+    std::string key;
+    std::string uploadfile;
+  };
+  const Case cases[] = {
+      {"CR LF", "key = 12345-ABCD\r\nuploadfile = " + polish + "\r\n", "12345-ABCD", polish},
+      {"LF alone", "key = 12345-ABCD\nuploadfile = " + polish + "\n", "12345-ABCD", polish},
+      {"mixed, no end", "key = 12345-ABCD\nuploadfile = " + polish, "12345-ABCD", polish},
+      {"byte-order mark", "\xEF\xBB\xBFkey = 12345-ABCD\r\nuploadfile = " + polish + "\r\n",
+       "12345-ABCD", polish},
+      {"Windows-1252 of an older agent",
+       "key = 12345-ABCD\r\nuploadfile = /home/j\xE4ger/frei.txt\r\n", "12345-ABCD", german},
+  };
+  for (const Case& c : cases) {
+    TempFolder tmp;
+    FILEPATH = tmp.Path() + "/";
+    ASSERT_TRUE(WriteBytes(FILEPATH + "config.ini", c.ini));
+    AssocRef conf = READ_CONFIG(nullptr);
+    EXPECT_EQ(conf->len(), 2) << c.what;
+    EXPECT_EQ(conf->r("key"), Value(c.key)) << c.what;
+    EXPECT_EQ(conf->r("uploadfile"), Value(c.uploadfile)) << c.what;
+  }
+}
+
+TEST_F(ConfigFileTest, LocalNamesAreWrittenBackAsTheyAre) {
+  // Letters of any script in the data folder and the settings: the default
+  // file and a save keep them byte for byte, in CR LF lines.
+  FILEPATH = tmp_.Path() +
+             "/\xC5\x81ukasz \xD0\xB4\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9 "
+             "\xE6\x9D\x8E\xE9\x9B\xB7/kovalo_agent/";
+  aConf = READ_CONFIG(nullptr);
+  EXPECT_EQ(ReadBytes(Ini()), DefaultConfigText(FILEPATH));
+  EXPECT_EQ(aConf->r("downloads"), Value(FILEPATH + "download/"));
+
+  const std::string upload = "/m\xC3\xBCller/\xE6\x9D\x8E.txt;/b/frei.txt";
+  SaveConfig("4711-\xC3\x84", upload, FILEPATH + "download/", "1", "");
+  AssocRef again = READ_CONFIG(nullptr);
+  EXPECT_EQ(again->r("uploadfile"), Value(upload));
+  EXPECT_EQ(again->r("key"), Value("4711-\xC3\x84"));
+  EXPECT_NE(ReadBytes(Ini()).find("uploadfile = " + upload + "\r\n"), std::string::npos);
 }
 
 TEST_F(ConfigFileTest, UnreadableFileIsNotOverwritten) {

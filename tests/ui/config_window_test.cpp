@@ -269,12 +269,37 @@ TEST_F(ConfigWindowTest, SpeichernWritesTheFileAndTheWindowStaysOpen) {
   Konfigfenster(nullptr);
   EXPECT_TRUE(open_after_save);
   const std::string head =
-      "key = 22222-NEU \r\nproxy = proxy.example\r\nuploadfile = /u/B\xE4ren.txt\r\npport = "
+      "key = 22222-NEU \r\nproxy = proxy.example\r\nuploadfile = /u/B\xC3\xA4ren.txt\r\npport = "
       "3128\r\n";
   const std::string tail = "downloads = \r\nagent = 7\r\ndisp_info = n\r\ndisp_err_c = j\r\n";
   EXPECT_EQ(first, head + "uploadobjfile = /u/objekt.txt\r\n" + tail);
   EXPECT_EQ(second, head + "uploadobjfile = /o.txt\r\n" + tail);
   EXPECT_EQ(aConf->r("agent", "").Text(), "7");
+}
+
+TEST_F(ConfigWindowTest, StoredValuesLongerThanTheirFieldSurviveSpeichern) {
+  // Eight upload files in any script and a long key: more than the fields
+  // let anybody type, shown whole and written back byte for byte.
+  std::string uploads;
+  for (int i = 1; i <= 8; ++i) {
+    if (!uploads.empty()) uploads += ";";
+    uploads += "/home/\xD0\xB4\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9/Belegung/frei_" +
+               std::to_string(i) + ".txt";
+  }
+  ASSERT_GT(uploads.size(), 200u);
+  const std::string key = "12345-" + std::string(120, 'K');
+  const std::string ini_text = "key = " + key + "\r\nuploadfile = " + uploads +
+                               "\r\nuploadobjfile = /u/objekt.txt\r\ndownloads = /d/\r\n"
+                               "agent = 1\r\ndisp_info = j\r\ndisp_err_c = j\r\n";
+  UseConfig(ini_text);
+  int shown = 0;
+  WithWindow([&](QWidget& window) {
+    shown = FieldAt(window, 195)->text().size();
+    ButtonOf(window, "Speichern")->click();
+  });
+  Konfigfenster(nullptr);
+  EXPECT_EQ(shown, QString::fromStdString(uploads).size());
+  EXPECT_EQ(ReadBytes(FILEPATH + "config.ini"), ini_text);
 }
 
 TEST_F(ConfigWindowTest, ClosingDiscardsEditsButCheckBoxesActAtOnce) {
@@ -330,8 +355,8 @@ TEST_F(ConfigWindowTest, FolderButtonsOpenTheFolderAsOneArgument) {
   const std::string data = FILEPATH;
   const Case cases[] = {
       {"data folder", "/d/", "Daten Ordner", data},
-      {"download folder", "/srv/B\xE4ren; rm -rf x/", "Download Ordner",
-       "/srv/B\xC3\xA4ren; rm -rf x/"},
+      {"download folder", "/srv/B\xC3\xA4ren \xE6\x9D\x8E; rm -rf x/", "Download Ordner",
+       "/srv/B\xC3\xA4ren \xE6\x9D\x8E; rm -rf x/"},
       {"no downloads key", std::nullopt, "Download Ordner", data},
   };
   for (const Case& c : cases) {
