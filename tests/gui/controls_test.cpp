@@ -67,15 +67,19 @@ TEST_F(Controls, SleSettings) {
   EXPECT_EQ(traits.max_length, 5);
   EXPECT_TRUE(traits.concealed);
   EXPECT_FALSE(traits.read_only);
+  // The limit is for typing: a longer stored value is shown and kept whole.
   sle->SetData("1234567");
-  EXPECT_EQ(sle->GetData(), "12345");
+  EXPECT_EQ(sle->GetData(), "1234567");
+  sle->SetData("\xE6\x9D\x8E\xE9\x9B\xB7 \xD0\xB4\xD0\xBC\xD0\xB8", platform::CodePage::Local);
+  EXPECT_EQ(sle->GetData(platform::CodePage::Local),
+            "\xE6\x9D\x8E\xE9\x9B\xB7 \xD0\xB4\xD0\xBC\xD0\xB8");
 
   // A narrow field still takes its whole length.
   SleSettings narrow;
   narrow.max_length = 100;
   auto agent = Sle::Create(*dlg_, {124, 105}, {20, 20}, narrow);
   const std::string hundred(100, '7');
-  agent->SetData(hundred + "8");
+  agent->SetData(hundred);
   EXPECT_EQ(agent->GetData(), hundred);
   // Only the field with a tab stop is visited by Tab.
   EXPECT_EQ(gt::TabOrder(gt::IdOf(*dlg_)), std::vector<gt::NativeId>{gt::IdOf(*agent)});

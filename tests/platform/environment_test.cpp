@@ -43,8 +43,10 @@ TEST(DataFolder, ChoosesTheFirstUsableSource) {
   const Case cases[] = {
       {"APPDATA first", "/srv/app", "/x", "/h", "/srv/app/kovalo_agent/"},
       {"APPDATA with slash", "/srv/app/", "/x", "/h", "/srv/app/kovalo_agent/"},
-      {"APPDATA in UTF-8 comes back as ANSI", "/home/j\xC3\xBCrgen", Opt(), "/h",
-       "/home/j\xFCrgen/kovalo_agent/"},
+      {"APPDATA in any script comes back unchanged", "/home/\xC5\x82ukasz \xE6\x9D\x8E", Opt(),
+       "/h", "/home/\xC5\x82ukasz \xE6\x9D\x8E/kovalo_agent/"},
+      {"HOME in any script", Opt(), Opt(), "/home/\xD0\xB4\xD0\xBC\xD0\xB8",
+       "/home/\xD0\xB4\xD0\xBC\xD0\xB8/.local/share/kovalo_agent/"},
       {"empty APPDATA counts as unset", "", "/data", "/h", "/data/kovalo_agent/"},
       {"XDG_DATA_HOME", Opt(), "/data/", "/h", "/data/kovalo_agent/"},
       {"relative XDG_DATA_HOME is ignored", Opt(), "rel", "/h", "/h/.local/share/kovalo_agent/"},

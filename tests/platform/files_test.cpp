@@ -245,30 +245,27 @@ TEST(Files, PathsWithAZeroByteAreRejectedNotCut) {
   EXPECT_FALSE(fs::exists(dir / "n"));
 }
 
-TEST(Files, AnsiPathsReachFoldersWithUtf8Names) {
+TEST(Files, LocalNamesInAnyScriptReachTheSameFolders) {
+  // Polish, Cyrillic and Chinese letters, and a byte that is no UTF-8 at all:
+  // the system's names pass through unchanged, both ways.
   TempDir dir;
-  const std::string ansi_folder = dir / "j\xFCrgen";      // "jürgen" in Windows-1252
-  const std::string utf8_folder = dir / "j\xC3\xBCrgen";  // as the system names it
-  ASSERT_TRUE(platform::CreateFolder(ansi_folder));
-  EXPECT_TRUE(fs::is_directory(utf8_folder));
-
-  ASSERT_TRUE(platform::ReplaceFileWhole(ansi_folder + "/Gr\xFC\xDF"
-                                                       "e.txt",
-                                         "hallo"));
-  EXPECT_EQ(RawRead(utf8_folder + "/Gr\xC3\xBC\xC3\x9F"
-                                  "e.txt"),
-            "hallo");
-  EXPECT_EQ(platform::ListFolder(ansi_folder), std::vector<std::string>{"Gr\xFC\xDF"
-                                                                        "e.txt"});
-  EXPECT_TRUE(platform::FileExists(ansi_folder + "/Gr\xFC\xDF"
-                                                 "e.txt"));
-  std::string out;
-  EXPECT_TRUE(platform::ReadWholeFile(ansi_folder + "/Gr\xFC\xDF"
-                                                    "e.txt",
-                                      out));
-  EXPECT_EQ(out, "hallo");
-  EXPECT_TRUE(platform::EraseFile(ansi_folder + "/Gr\xFC\xDF"
-                                                "e.txt"));
+  for (const std::string name :
+       {"\xC5\x82ukasz", "\xD0\xB4\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9",
+        "\xE6\x9D\x8E\xE9\x9B\xB7", "j\xFCrgen"}) {
+    SCOPED_TRACE(name);
+    const std::string folder = dir / name;
+    ASSERT_TRUE(platform::CreateFolder(folder));
+    EXPECT_TRUE(fs::is_directory(fs::path(folder)));
+    const std::string file = folder + "/" + name + ".txt";
+    ASSERT_TRUE(platform::ReplaceFileWhole(file, "hallo"));
+    EXPECT_EQ(RawRead(file), "hallo");
+    EXPECT_EQ(platform::ListFolder(folder), std::vector<std::string>{name + ".txt"});
+    EXPECT_TRUE(platform::FileExists(file));
+    std::string out;
+    EXPECT_TRUE(platform::ReadWholeFile(file, out));
+    EXPECT_EQ(out, "hallo");
+    EXPECT_TRUE(platform::EraseFile(file));
+  }
 }
 
 }  // namespace

@@ -139,12 +139,12 @@ TEST(InstanceLock, UnusableFolderGivesNoLock) {
   EXPECT_FALSE(fs::exists(dir / "a"));
 }
 
-TEST(InstanceLock, PathsAreAnsi) {
+TEST(InstanceLock, PathsAreLocalNames) {
   TempDir dir;
-  fs::create_directory(dir / "j\xC3\xBCrgen");
-  auto lock = InstanceLock::Acquire(dir / "j\xFCrgen/kovalo.blk");
+  fs::create_directory(dir / "\xE6\x9D\x8E\xE9\x9B\xB7");
+  auto lock = InstanceLock::Acquire(dir / "\xE6\x9D\x8E\xE9\x9B\xB7/kovalo.blk");
   ASSERT_NE(lock, nullptr);
-  EXPECT_TRUE(fs::exists(dir / "j\xC3\xBCrgen/kovalo.blk"));
+  EXPECT_TRUE(fs::exists(dir / "\xE6\x9D\x8E\xE9\x9B\xB7/kovalo.blk"));
 }
 
 }  // namespace

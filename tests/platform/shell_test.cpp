@@ -72,10 +72,10 @@ TEST(OpenWithDesktop, PassesTheTargetAsOneArgumentWithoutAShell) {
   EXPECT_FALSE(ZombieChildPresent());
 }
 
-TEST(OpenWithDesktop, ConvertsTheTargetToTheSystemEncoding) {
+TEST(OpenWithDesktop, HandsALocalNameOverUnchanged) {
   FakeOpener opener(R"(printf '%s' "$1" > "$(dirname "$0")/args")");
-  platform::OpenWithDesktop("/home/j\xFCrgen/Downloads");
-  EXPECT_EQ(opener.Record("args"), "/home/j\xC3\xBCrgen/Downloads");
+  platform::OpenWithDesktop("/home/\xD0\xB4\xD0\xBC\xD0\xB8/\xE6\x9D\x8E Downloads");
+  EXPECT_EQ(opener.Record("args"), "/home/\xD0\xB4\xD0\xBC\xD0\xB8/\xE6\x9D\x8E Downloads");
 }
 
 TEST(OpenWithDesktop, MissingOpenerIsNoError) {
