@@ -102,7 +102,6 @@ int main(int argc, char** argv) {
       .s("uploadfile", upload_file)
       .s("uploadobjfile", "");
   AKN_ERRORS = Assoc::New();
-  const std::string serial = "4711";
 
   std::printf("soak: %d exchanges, downloads and uploads in turn, against %s, files in %s\n",
               exchanges, service.BaseUrl().c_str(), data.Path().c_str());
@@ -123,12 +122,12 @@ int main(int argc, char** argv) {
       if (with_error) answer += "&errors=E7%3DTestfehler";
       service.QueueAnswer("key20", answer);
       LAST_DOWNLOAD = 0;  // no 15-second spacing between downloads
-      DOWNLOAD(nullptr, nullptr, serial);
+      DOWNLOAD(nullptr, nullptr);
       if (!SERVER_OK || DOWNLOAD_OK == with_error) ++failed;
     } else {
       platform::ReplaceFileWhole(
           upload_file, "4711;2026-12-24;2026-12-31;belegt;Runde " + std::to_string(n) + "\r\n");
-      UPLOAD(nullptr, nullptr, serial);
+      UPLOAD(nullptr, nullptr);
       if (!SERVER_OK || !UPLOAD_OK || platform::FileExists(upload_file)) ++failed;
     }
     // The tick hands the collected text to the notification box and empties it.
