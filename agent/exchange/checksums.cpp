@@ -55,7 +55,7 @@ std::string IDENTIFIKATION() {
   std::optional<std::string> name = NonEmptyEnv("COMPUTERNAME");
   if (!name) {
     // The system gives its name as a local name; the id sums wire text.
-    if (auto local = platform::HostName()) name = platform::FromSystem(*local);
+    if (auto local = platform::HostName()) name = platform::LocalToAnsi(*local);
   }
   std::optional<std::string> revision = NonEmptyEnv("PROCESSOR_REVISION");
   if (!revision) revision = platform::ProcessorRevision();

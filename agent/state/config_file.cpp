@@ -13,6 +13,7 @@ namespace kovalo {
 namespace {
 
 const std::string kCrLf = "\r\n";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string ConfigPath() {
   return FILEPATH + "config.ini";
@@ -27,7 +28,7 @@ void WriteConfig(const std::string& text) {
 // that an editor put in front goes; a file that is no UTF-8 was written by an
 // older agent in Windows-1252 and is converted.
 std::string ConfigText(std::string raw) {
-  if (raw.starts_with("\xEF\xBB\xBF")) raw.erase(0, 3);
+  if (raw.starts_with(kByteOrderMark)) raw.erase(0, kByteOrderMark.size());
   if (!IsUtf8(raw)) raw = platform::AnsiToLocal(raw);
   return AllTrim(raw);
 }
@@ -83,7 +84,9 @@ AssocRef READ_CONFIG(platform::gui::Dialog* oDlg) {
     std::vector<std::string> zarr = EXPLODE("=", zeile);
     zarr.emplace_back();
     zarr.emplace_back();
-    const std::string name = AllTrim(zarr[0]);
+    std::string name = AllTrim(zarr[0]);
+    // A byte-order mark is no part of a name, wherever an editor left it.
+    if (name.starts_with(kByteOrderMark)) name = AllTrim(name.substr(kByteOrderMark.size()));
     const std::string wert = AllTrim(zarr[1]);
     if (!name.empty()) conf->s(name, wert);
   }
