@@ -41,9 +41,9 @@ void Initialize(int& argc, char** argv) {
   (void)started;
 }
 
-void ShowMessageBox(const std::string& text, const std::optional<std::string>& title) {
+void ShowMessageBox(const std::string& text, const std::optional<std::string>& title,
+                    CodePage code_page) {
   win32::Drain();
-  const CodePage code_page = CodePage::Ansi;
   const std::wstring caption = title ? win32::Wide(*title, code_page) : ProgramName();
   // Task-modal: the program's other windows take no input until it is closed,
   // while the box's own loop still carries out queued operations.

@@ -25,20 +25,22 @@ std::shared_ptr<Sle> Sle::Create(Dialog& parent, Point pos, Size size,
   return std::make_shared<MadeSle>(std::move(impl));
 }
 
-void Sle::SetData(const std::string& ansi_text) {
-  win32::Post([impl = impl_, text = ansi_text] {
+void Sle::SetData(const std::string& text, CodePage code_page) {
+  win32::Post([impl = impl_, text, code_page] {
     if (impl->hwnd == nullptr) return;
-    // The typing limit does not hold for text the program sets.
-    std::wstring wide = win32::Wide(text);
-    if (wide.size() > static_cast<std::size_t>(impl->typing_limit)) wide.resize(impl->typing_limit);
+    // The limit is for typing: a longer stored value is shown and kept whole,
+    // and the user may then edit within its length.
+    const std::wstring wide = win32::Wide(text, code_page);
+    const auto limit = std::max<std::size_t>(impl->typing_limit, wide.size());
+    SendMessageW(impl->hwnd, EM_SETLIMITTEXT, limit, 0);
     SetWindowTextW(impl->hwnd, wide.c_str());
   });
 }
 
-std::string Sle::GetData() const {
+std::string Sle::GetData(CodePage code_page) const {
   win32::Drain();
   if (impl_->hwnd == nullptr) return {};
-  return win32::Narrow(win32::WindowText(impl_->hwnd));
+  return win32::Narrow(win32::WindowText(impl_->hwnd), code_page);
 }
 
 }  // namespace platform::gui
