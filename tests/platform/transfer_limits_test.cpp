@@ -23,6 +23,14 @@ namespace {
 
 constexpr std::uint64_t kMiB = 1 << 20;
 
+// A sanitizer's shadow memory and its quarantine of freed blocks make
+// resident memory no measure of the program's own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMemoryIsMeasurable = false;
+#else
+constexpr bool kMemoryIsMeasurable = true;
+#endif
+
 // A value of /proc/self/status in kB.
 long StatusKb(const char* key) {
   std::ifstream status("/proc/self/status");
@@ -97,7 +105,9 @@ TEST_F(TransferLimits, EndlessAnswerEndsAtTheDefaultLimitInBoundedMemory) {
             << " MB before\n";
   EXPECT_EQ(answer, std::nullopt);
   // Never more than the limit held, give or take a few blocks.
-  EXPECT_LT(peak_growth_mb, static_cast<long>(limit / kMiB) + 32);
+  if (kMemoryIsMeasurable) {
+    EXPECT_LT(peak_growth_mb, static_cast<long>(limit / kMiB) + 32);
+  }
   // The peer saw the client go once the limit was passed, long before it
   // would have given up on its own.
   ASSERT_TRUE([&] {
