@@ -93,6 +93,12 @@ TEST_F(TransferLimits, AnswerUpToTheSizeLimitArrivesOneByteMoreIsNoAnswer) {
 }
 
 TEST_F(TransferLimits, EndlessAnswerEndsAtTheDefaultLimitInBoundedMemory) {
+#if defined(__SANITIZE_THREAD__)
+  // Half a gigabyte through ThreadSanitizer's instrumented copies takes
+  // minutes and gigabytes of shadow, and one thread shows no race; the
+  // scaled-down limits above run here too.
+  GTEST_SKIP();
+#endif
   const std::uint64_t limit = platform::TransferLimits{}.max_answer_bytes;
   const long rss_before = StatusKb("VmRSS:");
   ResetPeakMemory();
