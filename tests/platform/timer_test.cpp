@@ -114,9 +114,15 @@ TEST_F(Timer, CallsFromSeveralThreadsLeaveOneRepetition) {
   std::thread two([&] { platform::SetTimerEvent(2, [&] { ++b; }); });
   one.join();
   two.join();
+  // The block replaced second may have run before it was replaced (a busy
+  // machine lets the first call's repetition start); from now on only one
+  // of them may run.
+  std::this_thread::sleep_for(50ms);
+  const int a_before = a.load(), b_before = b.load();
   std::this_thread::sleep_for(200ms);
   platform::SetTimerEvent(0, [] {});
-  EXPECT_TRUE((a.load() > 0) != (b.load() > 0)) << a.load() << " " << b.load();
+  EXPECT_TRUE((a.load() > a_before) != (b.load() > b_before))
+      << a_before << "->" << a.load() << " " << b_before << "->" << b.load();
 }
 
 TEST_F(Timer, ABlockThatThrowsDoesNotEndTheTimer) {
