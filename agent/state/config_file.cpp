@@ -85,8 +85,11 @@ AssocRef READ_CONFIG(platform::gui::Dialog* oDlg) {
     zarr.emplace_back();
     zarr.emplace_back();
     std::string name = AllTrim(zarr[0]);
-    // A byte-order mark is no part of a name, wherever an editor left it.
-    if (name.starts_with(kByteOrderMark)) name = AllTrim(name.substr(kByteOrderMark.size()));
+    // A byte-order mark is no part of a name, wherever an editor left it and
+    // however many: a name that kept one would lose it at the next read.
+    while (name.starts_with(kByteOrderMark)) {
+      name = AllTrim(name.substr(kByteOrderMark.size()));
+    }
     const std::string wert = AllTrim(zarr[1]);
     if (!name.empty()) conf->s(name, wert);
   }

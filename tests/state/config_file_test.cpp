@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <string>
+#include <vector>
+
 #include "agent/state/state.h"
 #include "tests/support/temp_folder.h"
 
@@ -132,6 +135,41 @@ TEST_F(ConfigFileTest, LineEndsByteOrderMarkAndCodePageOfTheFile) {
     EXPECT_EQ(conf->len(), 2) << c.what;
     EXPECT_EQ(conf->r("key"), Value(c.key)) << c.what;
     EXPECT_EQ(conf->r("uploadfile"), Value(c.uploadfile)) << c.what;
+  }
+}
+
+TEST_F(ConfigFileTest, EveryByteOrderMarkBeforeANameGoesAndASaveReadsBackAlike) {
+  struct Case {
+    const char* what;
+    std::string ini;
+    std::vector<std::string> names;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const Case cases[] = {
+      {"three at the start", bom + bom + bom + "key = 1\r\n", {"key"}},
+      {"two inside", "a = 1\n" + bom + bom + "b = 2\n", {"a", "b"}},
+      {"with blanks between", "a = 1\r\n" + bom + " " + bom + " b = 2\r\n", {"a", "b"}},
+  };
+  for (const Case& c : cases) {
+    TempFolder tmp;
+    FILEPATH = tmp.Path() + "/";
+    ASSERT_TRUE(WriteBytes(Ini(), c.ini));
+    aConf = READ_CONFIG(nullptr);
+    std::vector<std::string> names;
+    const List stored = aConf->narr();
+    for (const Value& name : *stored) names.push_back(name.Text());
+    EXPECT_EQ(names, c.names) << c.what;
+
+    SaveConfig("k", "u", "d", "1", "o");
+    const List saved = aConf->arr();
+    const List again = READ_CONFIG(nullptr)->arr();
+    ASSERT_EQ(again->size(), saved->size()) << c.what;
+    for (std::size_t i = 0; i < saved->size(); ++i) {
+      const auto& want = *(*saved)[i].AsList();
+      const auto& got = *(*again)[i].AsList();
+      EXPECT_EQ(got[0].Text(), want[0].Text()) << c.what;
+      EXPECT_EQ(got[1].Text(), want[1].Text()) << c.what;
+    }
   }
 }
 
