@@ -16,19 +16,19 @@ namespace kovalo::fuzz::reference {
 
 // Pieces between the separators; n separators give n + 1 pieces.
 inline std::vector<std::string> Split(std::string_view text, char separator) {
-  std::vector<std::string> pieces(1);
-  for (char c : text) {
-    if (c == separator) {
-      pieces.emplace_back();
-    } else {
-      pieces.back() += c;
-    }
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t at = text.find(separator, start);
+    pieces.emplace_back(text.substr(start, at == std::string_view::npos ? at : at - start));
+    if (at == std::string_view::npos) return pieces;
+    start = at + 1;
   }
-  return pieces;
 }
 
 inline std::string Without(std::string_view text, std::string_view bytes) {
   std::string out;
+  out.reserve(text.size());
   for (char c : text) {
     if (bytes.find(c) == std::string_view::npos) out += c;
   }
@@ -49,6 +49,7 @@ inline int HexPair(char high, char low) {
 // without two digits behind it stays as it stands.
 inline std::string UrlDecode(std::string_view txt) {
   std::string ret;
+  ret.reserve(txt.size());
   for (std::size_t i = 0; i < txt.size(); ++i) {
     const char c = txt[i];
     if (c == '+') {
@@ -66,6 +67,7 @@ inline std::string UrlDecode(std::string_view txt) {
 inline std::string UrlEncode(std::string_view txt) {
   constexpr char kDigits[] = "0123456789ABCDEF";
   std::string ret;
+  ret.reserve(3 * txt.size());
   for (char ch : txt) {
     const int as = static_cast<unsigned char>(ch);
     if ((as >= 48 && as <= 57) || (as >= 65 && as <= 90) || (as >= 97 && as <= 122) || ch == '_' ||
@@ -148,22 +150,24 @@ inline NodeRef QueryDecode(std::string_view rx) {
 inline std::string Dump(const Node& node) {
   std::size_t width = 0;
   for (const auto& [name, value] : node.entries) width = std::max(width, name.size());
+  const std::string continuation = "\r\n" + std::string(width + 5, ' ') + "|";
   std::string out;
   for (const auto& [name, value] : node.entries) {
     const bool nested = std::holds_alternative<NodeRef>(value);
     const std::string text =
         nested ? Dump(*std::get<NodeRef>(value)) : std::get<std::string>(value);
-    std::string shown;
+    out += name;
+    out.append(width - name.size(), ' ');
+    out += nested ? " (O) [" : " (C) [";
     for (std::size_t i = 0; i < text.size(); ++i) {
       if (text.compare(i, 2, "\r\n") == 0) {
-        shown += "\r\n" + std::string(width + 5, ' ') + "|";
+        out += continuation;
         ++i;
       } else {
-        shown += text[i];
+        out += text[i];
       }
     }
-    out += name + std::string(width - name.size(), ' ') + " (" + (nested ? "O" : "C") + ") [" +
-           shown + "]\r\n";
+    out += "]\r\n";
   }
   return out;
 }
