@@ -48,7 +48,7 @@ TEST_F(WineAgentTest, FirstStartWritesWindowsPathsShowsTheSquareAndAsksForTheKey
   EXPECT_NE(geometry.find("Position: 712,384"), std::string::npos) << geometry;
   EXPECT_NE(geometry.find("Geometry: 496x278"), std::string::npos) << geometry;
   std::this_thread::sleep_for(1s);
-  KeepShot("wine-settings-window.png");
+  KeepShot("wine-settings-first-start.png");
 
   AskToClose();
   EXPECT_EQ(agent.Wait(30s), 0);
@@ -105,6 +105,13 @@ TEST_F(WineAgentTest, ExchangesBothWaysShowsTheBoxAndEndsInOrderOnACloseRequest)
   EXPECT_TRUE(Eventually([&] { return Pixel(960, 495) == "FF00FF"; }, 5s)) << Pixel(960, 495);
   KeepShot("wine-notification-box.png");
 
+  // A click on the square opens the settings window with the stored paths.
+  OnDisplay("xdotool mousemove 1913 5 click 1 mousemove 100 100");
+  ASSERT_TRUE(Eventually([&] { return !WindowTitled("Kovalo Agent 1.0.5").empty(); }, 30s));
+  std::this_thread::sleep_for(1s);
+  KeepShot("wine-settings-window.png");
+
+  // A close request while the settings window is open still ends in order.
   AskToClose();
   EXPECT_EQ(agent.Wait(30s), 0);
   EXPECT_FALSE(Exists(data_ + "kovalo.blk"));
