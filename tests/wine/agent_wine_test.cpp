@@ -111,7 +111,15 @@ TEST_F(WineAgentTest, ExchangesBothWaysShowsTheBoxAndEndsInOrderOnACloseRequest)
   std::this_thread::sleep_for(1s);
   KeepShot("wine-settings-window.png");
 
-  // A close request while the settings window is open still ends in order.
+  // "Download LOG" (at 248, 16 from the lower left of the drawing area,
+  // inside a 3-pixel frame) opens the log viewer over it.
+  OnDisplay("xdotool mousemove " + std::to_string(712 + 3 + 248 + 50) + " " +
+            std::to_string(384 + 278 - 3 - 16 - 16) + " click 1 mousemove 100 100");
+  ASSERT_TRUE(Eventually([&] { return !WindowTitled("Agent Requestlog").empty(); }, 30s));
+  std::this_thread::sleep_for(1s);
+  KeepShot("wine-log-viewer.png");
+
+  // A close request with both windows open still ends in order.
   AskToClose();
   EXPECT_EQ(agent.Wait(30s), 0);
   EXPECT_FALSE(Exists(data_ + "kovalo.blk"));
