@@ -16,10 +16,11 @@ namespace platform {
 
 enum class CodePage { Ansi, Oem, Local };
 
-// ConvToOemCP: ANSI -> OEM. Characters without an OEM form become '?'.
-std::string AnsiToOem(std::string_view text);
-// ConvToAnsiCP: OEM -> ANSI. Characters without an ANSI form become '?'.
-std::string OemToAnsi(std::string_view text);
+// ANSI -> OEM. Characters without an OEM form become '?'. (Not AnsiToOem:
+// <windows.h> takes that name for a macro.)
+std::string ConvToOemCP(std::string_view text);
+// OEM -> ANSI. Characters without an ANSI form become '?'.
+std::string ConvToAnsiCP(std::string_view text);
 
 // A service or program text as a local name (UTF-8). Loses nothing.
 std::string AnsiToLocal(std::string_view text);

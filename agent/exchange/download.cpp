@@ -179,7 +179,7 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
     err_arr->s(line.id, line.text);
     const Value seen = AKN_ERRORS->r(line.id, "");
     if ((seen.IsText() && seen.Text().empty()) || FEHLER_WIEDERHOLT_ANZEIGEN) {
-      MELDUNGSTEXT += platform::AnsiToOem(line.text);
+      MELDUNGSTEXT += platform::ConvToOemCP(line.text);
       ok = false;
       AKN_ERRORS->s(line.id, NowTimeText());
     }
@@ -204,7 +204,7 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
     // be shown again.
     const Value seen = AKN_ERRORS->r(kHoldingErrorId, "");
     if ((seen.IsText() && seen.Text().empty()) || FEHLER_WIEDERHOLT_ANZEIGEN) {
-      MELDUNGSTEXT += platform::AnsiToOem(meldung);
+      MELDUNGSTEXT += platform::ConvToOemCP(meldung);
       AKN_ERRORS->s(kHoldingErrorId, NowTimeText());
     }
   }

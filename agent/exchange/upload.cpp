@@ -85,12 +85,12 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
     const ErrorLine line = SplitErrorLine(zeile);
     const Value seen = AKN_ERRORS->r(line.id);
     if (seen.IsNil() || (seen.IsText() && seen.Text().empty()) || FEHLER_WIEDERHOLT_ANZEIGEN) {
-      MELDUNGSTEXT += platform::AnsiToOem(line.text) + kCrLf;
+      MELDUNGSTEXT += platform::ConvToOemCP(line.text) + kCrLf;
       AKN_ERRORS->s(line.id, NowTimeText());
     }
   }
   const std::string msg = AnswerField(*oRX, "msg", "");
-  if (!msg.empty() && INFO_ANZEIGEN) MELDUNGSTEXT += platform::AnsiToOem(msg) + kCrLf;
+  if (!msg.empty() && INFO_ANZEIGEN) MELDUNGSTEXT += platform::ConvToOemCP(msg) + kCrLf;
 
   rx += LogTimeBlock();
   rx += "Dekodierte Daten:" + kCrLf;

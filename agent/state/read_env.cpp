@@ -14,7 +14,7 @@ std::optional<std::string> READ_ENV(const std::string& was) {
     // A value is the text up to a second "=", the way the entries have always
     // been read; a line without "=" defines nothing.
     const std::vector<std::string> teile = EXPLODE("=", zeile);
-    if (teile.size() >= 2 && teile[0] == was) return platform::OemToAnsi(teile[1]);
+    if (teile.size() >= 2 && teile[0] == was) return platform::ConvToAnsiCP(teile[1]);
   }
   return std::nullopt;
 }

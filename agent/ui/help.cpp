@@ -51,7 +51,7 @@ void Hilfe(const std::string& thema) {
   const std::string txt = AllTrim(thema).empty() ? "Hilfe wird gestartet ..."
                                                  : "Hilfethema " + thema + " wird gestartet ... ";
   // The box shows OEM text, like every other text it gets.
-  OPEN_QQBOX(platform::AnsiToOem(txt));
+  OPEN_QQBOX(platform::ConvToOemCP(txt));
   platform::OpenWithDesktop(HelpAddress(thema));
   CLOSE_QQBOX();
 }

@@ -38,12 +38,12 @@ std::string MINI_EDIT_K(const std::optional<std::string>& cFileName,
     if (IsEmptyText(*cFileName) || !platform::FileExists(*cFileName)) {
       // The file name is a local name: the box shows it in any script.
       ShowMessageBox("Die Datei: " + *cFileName + " wurde noch nicht generiert.", "Hinweis:942",
-                 platform::CodePage::Local);
+                     platform::CodePage::Local);
       return "";
     }
     text = MyReadFile(*cFileName);
   }
-  text = platform::AnsiToOem(WINDOWSUMBRUCH(text));
+  text = platform::ConvToOemCP(WINDOWSUMBRUCH(text));
 
   DialogSettings settings;
   settings.task_list = true;

@@ -149,11 +149,11 @@ char32_t NextUtf8(std::string_view s, std::size_t& pos) {
 
 }  // namespace
 
-std::string AnsiToOem(std::string_view text) {
+std::string ConvToOemCP(std::string_view text) {
   return Recode(text, CodePage::Ansi, CodePage::Oem);
 }
 
-std::string OemToAnsi(std::string_view text) {
+std::string ConvToAnsiCP(std::string_view text) {
   return Recode(text, CodePage::Oem, CodePage::Ansi);
 }
 

@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-using platform::AnsiToOem;
 using platform::CodePage;
+using platform::ConvToAnsiCP;
+using platform::ConvToOemCP;
 using platform::FromSystem;
-using platform::OemToAnsi;
 using platform::ToSystem;
 
 namespace {
@@ -43,8 +43,8 @@ const std::vector<Known> kKnown = {
 TEST(CodePage, KnownCharactersInAllThreeEncodings) {
   for (const auto& k : kKnown) {
     SCOPED_TRACE(k.what);
-    EXPECT_EQ(AnsiToOem(k.ansi), k.oem);
-    EXPECT_EQ(OemToAnsi(k.oem), k.ansi);
+    EXPECT_EQ(ConvToOemCP(k.ansi), k.oem);
+    EXPECT_EQ(ConvToAnsiCP(k.oem), k.ansi);
     EXPECT_EQ(ToSystem(k.ansi), k.utf8);
     EXPECT_EQ(ToSystem(k.oem, CodePage::Oem), k.utf8);
     EXPECT_EQ(FromSystem(k.utf8), k.ansi);
@@ -100,8 +100,8 @@ TEST(CodePage, Windows1252PunctuationBlock) {
 }
 
 TEST(CodePage, CharactersWithoutAFormBecomeQuestionMarks) {
-  EXPECT_EQ(AnsiToOem("\x80"), "?");  // euro: not in CP850
-  EXPECT_EQ(OemToAnsi("\xC9"), "?");  // box drawing: not in 1252
+  EXPECT_EQ(ConvToOemCP("\x80"), "?");   // euro: not in CP850
+  EXPECT_EQ(ConvToAnsiCP("\xC9"), "?");  // box drawing: not in 1252
   EXPECT_EQ(FromSystem("x\xE2\x82\xAC"
                        "y",
                        CodePage::Oem),
@@ -138,13 +138,13 @@ TEST(CodePage, MalformedUtf8BecomesOneQuestionMarkPerBrokenByte) {
 TEST(CodePage, ManyThreadsConvertAtOnce) {
   const std::string all = AllBytes();
   const std::string utf8 = ToSystem(all);
-  const std::string oem = AnsiToOem(all);
+  const std::string oem = ConvToOemCP(all);
   std::vector<std::thread> threads;
   std::vector<int> mismatches(8, 0);
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([&, t] {
       for (int i = 0; i < 2000; ++i) {
-        if (ToSystem(all) != utf8 || FromSystem(utf8) != all || AnsiToOem(all) != oem)
+        if (ToSystem(all) != utf8 || FromSystem(utf8) != all || ConvToOemCP(all) != oem)
           ++mismatches[t];
       }
     });
