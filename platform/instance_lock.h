@@ -14,17 +14,19 @@ class InstanceLock {
   // without releasing it does not block.
   static std::unique_ptr<InstanceLock> Acquire(const std::string& path);
 
-  // Erases the lock file while it is still held, then closes it, so that the
-  // file of another holder is never erased.
+  // Erases the lock file through the held handle, then lets it go, so that
+  // the file of another holder is never erased.
   ~InstanceLock();
 
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
 
+  // The backend's hold on the file.
+  struct Held;
+
  private:
-  InstanceLock(int fd, std::string system_path);
-  int fd_;
-  std::string system_path_;
+  explicit InstanceLock(std::unique_ptr<Held> held);
+  std::unique_ptr<Held> held_;
 };
 
 }  // namespace platform

@@ -11,6 +11,12 @@
 #include "platform/posix/unique_fd.h"
 
 namespace platform {
+
+struct InstanceLock::Held {
+  posix::UniqueFd fd;
+  std::string system_path;
+};
+
 namespace {
 
 bool SameFile(int fd, const std::string& path) {
@@ -35,17 +41,18 @@ std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& path) {
       return nullptr;
     if (!SameFile(fd.get(), *sys)) continue;
     if (::ftruncate(fd.get(), 0) != 0) return nullptr;
-    return std::unique_ptr<InstanceLock>(new InstanceLock(fd.release(), *sys));
+    auto held = std::make_unique<Held>();
+    held->fd = std::move(fd);
+    held->system_path = *sys;
+    return std::unique_ptr<InstanceLock>(new InstanceLock(std::move(held)));
   }
   return nullptr;
 }
 
-InstanceLock::InstanceLock(int fd, std::string system_path)
-    : fd_(fd), system_path_(std::move(system_path)) {}
+InstanceLock::InstanceLock(std::unique_ptr<Held> held) : held_(std::move(held)) {}
 
 InstanceLock::~InstanceLock() {
-  if (SameFile(fd_, system_path_)) ::unlink(system_path_.c_str());
-  ::close(fd_);
+  if (SameFile(held_->fd.get(), held_->system_path)) ::unlink(held_->system_path.c_str());
 }
 
 }  // namespace platform
