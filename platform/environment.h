@@ -14,9 +14,9 @@ std::string EnvParam();
 // build-time overrides). Nothing when unset.
 std::optional<std::string> SystemEnv(const char* name);
 
-// The agent's data folder, a local name ending with '/': $APPDATA/kovalo_agent/ when
-// APPDATA is set, else the desktop's per-user data folder ($XDG_DATA_HOME, or
-// ~/.local/share) + "/kovalo_agent/". Nothing when neither can be found.
+// The agent's data folder, a local name ending with FolderSeparator(): the
+// folder "kovalo_agent" below APPDATA when that is set, else below the user's
+// data folder as the desktop names it. Nothing when neither can be found.
 std::optional<std::string> DataFolder();
 
 }  // namespace platform

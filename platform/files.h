@@ -1,5 +1,6 @@
 // Files and folders. Every path is a local name (UTF-8, see codepage.h); the
-// platform hands it to the system without loss. '/' separates folders.
+// platform hands it to the system without loss. Folders are separated by
+// FolderSeparator(); a backend whose own separator is another also takes '/'.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,11 @@
 #include <vector>
 
 namespace platform {
+
+// What separates folders in the paths the program builds, and in those it
+// writes into config.ini: '/' on Linux, '\\' on Windows. The data folder
+// ends with it.
+char FolderSeparator();
 
 // File(): true when a regular file of that name exists.
 bool FileExists(const std::string& path);
@@ -45,19 +51,21 @@ std::vector<std::string> ListFolder(const std::string& folder);
 bool ReadWholeFile(const std::string& path, std::string& out);
 
 enum class FileAccess {
-  Shared,   // readable for everybody the umask allows (logs, downloaded files)
-  Private,  // owner only (files that hold the customer key)
+  Shared,   // readable for whoever may read new files of the folder (logs, downloaded files)
+  Private,  // the owner's only (files that hold the customer key)
 };
 
 // Replaces `path` as a whole: writes a temporary file that begins with "." in
-// the same folder, syncs it and renames it over `path`. Readers see either the
-// old or the new content, never a part. On failure the temporary file is
-// removed, an existing file is left untouched, and false is returned.
+// the same folder, puts it on disk and moves it over `path`. Readers see either
+// the old or the new content, never a part; a reader that holds the old file
+// open for a moment is waited for. On failure the temporary file is removed,
+// an existing file is left untouched, and false is returned.
 bool ReplaceFileWhole(const std::string& path, const std::string& content,
                       FileAccess access = FileAccess::Shared);
 
-// ReplaceFileWhole for many files at once {path, content}, with one flush to disk
-// for all of them before any is renamed into place. Whether each worked.
+// ReplaceFileWhole for many files at once {path, content}: all are on disk
+// before the first is moved into place (with one flush for all of them where
+// the system allows). Whether each worked.
 std::vector<bool> ReplaceFilesWhole(const std::vector<std::pair<std::string, std::string>>& files,
                                     FileAccess access = FileAccess::Shared);
 

@@ -1,7 +1,7 @@
-// Hands an address or a folder to the desktop ("xdg-open" from PATH, with the
-// target as its single argument, never through a command interpreter) and
-// waits until it has taken the request (at most a few seconds). Reports
-// nothing.
+// Hands an address or a folder to the desktop, which opens it in the browser
+// or the file browser, and waits until it has taken the request (at most a
+// few seconds). The target goes over as one single argument, never through a
+// command interpreter. Reports nothing.
 #pragma once
 
 #include <string>

@@ -10,15 +10,14 @@ namespace platform {
 
 // `port` and `proxy` are the texts of the configuration (or nothing): a port
 // text replaces the scheme's port; a proxy text names the proxy ("host:port"
-// or a proxy URL). Without a proxy text the usual proxy environment variables
-// apply, except to a loopback address (platform/service_address.h), which is
-// always reached directly. An empty text counts as nothing.
+// or "http://host:port"). Without a proxy text the user's proxy settings on
+// this system apply, except to a loopback address (platform/service_address.h),
+// which is always reached directly. An empty text counts as nothing.
 //
 // Returns the answer body, whatever the HTTP status, or nothing when no answer
 // arrived: no connection, name not resolved, certificate not trusted, one of
 // the limits below was passed, or the transfer was aborted.
-// Certificates are checked against the system store, or against the bundle
-// named by CURL_CA_BUNDLE in the environment.
+// Certificates are checked against the system's trust store.
 std::optional<std::string> LoadFromURL(const std::string& url,
                                        const std::optional<std::string>& port,
                                        const std::optional<std::string>& proxy,

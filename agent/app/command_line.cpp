@@ -5,6 +5,7 @@
 
 #include "platform/autostart.h"
 #include "platform/codepage.h"
+#include "platform/console.h"
 
 namespace kovalo {
 namespace {
@@ -60,6 +61,8 @@ int ChangeAutostart(bool on) {
 }  // namespace
 
 std::optional<int> RunCommandLineAction(std::string_view argument) {
+  // The answers go to the terminal or console the option was typed into.
+  if (argument.starts_with("--")) platform::UseStartingConsole();
   if (argument == "--version") {
     Say(stdout, "Kovalo Agent " KOVALO_VERSION_TEXT);
     return 0;

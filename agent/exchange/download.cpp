@@ -24,7 +24,7 @@ constexpr std::int64_t kSpacingSeconds = 15;
 // The service hands a file over once. What cannot be written into the
 // download folder waits here, inside the data folder, until it can.
 std::string HoldingFolder() {
-  return FILEPATH + kHoldingFolderName + "/";
+  return FILEPATH + kHoldingFolderName + platform::FolderSeparator();
 }
 
 std::string DownloadFolder() {

@@ -46,10 +46,12 @@ std::vector<std::string> ConfigLines(const std::string& config) {
 }  // namespace
 
 std::string DefaultConfigText(const std::string& filepath) {
-  return "key = " + kCrLf +                                        //
-         "uploadfile = " + filepath + "upload/frei.txt" + kCrLf +  //
-         "uploadobjfile = " + filepath + "upload/objekt.txt" + kCrLf + "downloads = " + filepath +
-         "download/" + kCrLf +  //
+  // config.ini holds paths as the system writes them (backslashes on Windows).
+  const std::string sep(1, platform::FolderSeparator());
+  return "key = " + kCrLf +                                                  //
+         "uploadfile = " + filepath + "upload" + sep + "frei.txt" + kCrLf +  //
+         "uploadobjfile = " + filepath + "upload" + sep + "objekt.txt" + kCrLf +
+         "downloads = " + filepath + "download" + sep + kCrLf +  //
          "agent = 1" + kCrLf;
 }
 
@@ -73,8 +75,8 @@ AssocRef READ_CONFIG(platform::gui::Dialog* oDlg) {
           std::nullopt, platform::CodePage::Local);
       AppQuit(oDlg);
     }
-    platform::CreateFolder(FILEPATH + "download/");
-    platform::CreateFolder(FILEPATH + "upload/");
+    platform::CreateFolder(FILEPATH + "download");
+    platform::CreateFolder(FILEPATH + "upload");
     config = DefaultConfigText(FILEPATH);
     if (readable || !platform::FileExists(ConfigPath())) {
       WriteConfig(config);

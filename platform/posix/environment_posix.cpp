@@ -1,3 +1,5 @@
+// Without APPDATA the data folder lies below the desktop's per-user data
+// folder: $XDG_DATA_HOME, else ~/.local/share.
 #include "platform/environment.h"
 
 #include <cstdlib>

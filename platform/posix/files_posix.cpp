@@ -28,6 +28,10 @@ std::optional<struct stat> RegularFile(const std::string& path) {
 
 }  // namespace
 
+char FolderSeparator() {
+  return '/';
+}
+
 bool FileExists(const std::string& path) {
   return RegularFile(path).has_value();
 }

@@ -1,3 +1,5 @@
+// The desktop opens the target through "xdg-open" from PATH, started
+// directly with the target as its one argument.
 #include "platform/shell.h"
 
 #include <fcntl.h>
