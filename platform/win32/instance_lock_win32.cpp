@@ -1,0 +1,35 @@
+// The lock file is opened without any sharing, so a second open fails while
+// we hold it, and with delete-on-close, so the system erases it through our
+// handle when we let go: on an orderly end, and also when the process is
+// killed. A file that survives anyway (a crash of the machine) holds no
+// handle and is simply created anew.
+#include "platform/instance_lock.h"
+
+#include <windows.h>
+
+#include "platform/win32/handle.h"
+#include "platform/win32/wide.h"
+
+namespace platform {
+
+struct InstanceLock::Held {
+  win32::UniqueFile file;
+};
+
+std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& path) {
+  auto wide = win32::WidePath(path);
+  if (!wide) return nullptr;
+  win32::UniqueFile file(CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                                     nullptr, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  if (!file.valid()) return nullptr;
+  auto held = std::make_unique<Held>();
+  held->file = std::move(file);
+  return std::unique_ptr<InstanceLock>(new InstanceLock(std::move(held)));
+}
+
+InstanceLock::InstanceLock(std::unique_ptr<Held> held) : held_(std::move(held)) {}
+
+InstanceLock::~InstanceLock() = default;
+
+}  // namespace platform
