@@ -1,0 +1,41 @@
+# Builds the setup program (cmake -P): installs the build into a staging
+# folder, writes the NSIS script with the exact list of installed files (so
+# that the uninstaller removes those and nothing else) and runs makensis.
+# Variables: BUILD_DIR STAGING SCRIPT_IN SCRIPT MAKENSIS plus the values the
+# script template uses (PROJECT_VERSION KOVALO_VERSION_QUAD KOVALO_NSIS_TARGET
+# KOVALO_SETUP_FILE KOVALO_ICON_ICO).
+file(REMOVE_RECURSE ${STAGING})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${STAGING}
+                RESULT_VARIABLE installed OUTPUT_QUIET)
+if(NOT installed EQUAL 0)
+  message(FATAL_ERROR "installing into ${STAGING} failed")
+endif()
+
+file(GLOB_RECURSE files RELATIVE ${STAGING} ${STAGING}/*)
+list(SORT files)
+set(KOVALO_SETUP_DELETE_FILES "")
+set(folders "")
+foreach(file IN LISTS files)
+  string(REPLACE "/" "\\" windows_file "${file}")
+  string(APPEND KOVALO_SETUP_DELETE_FILES "  Delete \"$INSTDIR\\${windows_file}\"\n")
+  get_filename_component(folder "${file}" DIRECTORY)
+  while(folder)
+    list(APPEND folders "${folder}")
+    get_filename_component(folder "${folder}" DIRECTORY)
+  endwhile()
+endforeach()
+list(REMOVE_DUPLICATES folders)
+# Deepest first, so that each is empty when its turn comes.
+list(SORT folders ORDER DESCENDING)
+set(KOVALO_SETUP_DELETE_FOLDERS "")
+foreach(folder IN LISTS folders)
+  string(REPLACE "/" "\\" windows_folder "${folder}")
+  string(APPEND KOVALO_SETUP_DELETE_FOLDERS "  RMDir \"$INSTDIR\\${windows_folder}\"\n")
+endforeach()
+
+string(REPLACE "/" "\\" KOVALO_SETUP_STAGING "${STAGING}")
+configure_file(${SCRIPT_IN} ${SCRIPT} @ONLY)
+execute_process(COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 ${SCRIPT} RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "makensis failed")
+endif()
