@@ -1,0 +1,88 @@
+// One transfer through the platform, driven from the command line, for the
+// Linux-side tests under Wine (tests/wine/):
+//
+//   transfer_probe OUT URL [--port=P] [--proxy=X] [--method=M] [--body=FILE]
+//                  [--connect-ms=N] [--stall-ms=N] [--max-bytes=N]
+//                  [--low-speed=BYTES/MS] [--abort-after-ms=N]
+//
+// Writes the answer body into OUT and prints "answer N ms T", or prints
+// "none ms T" and ends with 3 when no answer arrived.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/transfer.h"
+#include "tests/windows/win_fixture.h"
+
+using kovalo::wintest::ReadBytes;
+using kovalo::wintest::Utf8;
+using kovalo::wintest::WriteBytes;
+
+int main() {
+  int argc = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (wide == nullptr || argc < 3) {
+    std::fputs("usage: transfer_probe OUT URL [options]\n", stderr);
+    return 2;
+  }
+  const std::string out = Utf8(wide[1]);
+  const std::string url = Utf8(wide[2]);
+  std::optional<std::string> port, proxy;
+  std::string method = "POST", body;
+  std::optional<long long> abort_after;
+  platform::TransferLimits limits = platform::CurrentTransferLimits();
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = Utf8(wide[i]);
+    const auto eq = arg.find('=');
+    const std::string name = arg.substr(0, eq),
+                      value = eq == std::string::npos ? "" : arg.substr(eq + 1);
+    if (name == "--port")
+      port = value;
+    else if (name == "--proxy")
+      proxy = value;
+    else if (name == "--method")
+      method = value;
+    else if (name == "--body")
+      body = ReadBytes(value).value_or("");
+    else if (name == "--connect-ms")
+      limits.connect = std::chrono::milliseconds(std::stoll(value));
+    else if (name == "--stall-ms")
+      limits.stall = std::chrono::milliseconds(std::stoll(value));
+    else if (name == "--max-bytes")
+      limits.max_answer_bytes = std::stoull(value);
+    else if (name == "--low-speed") {
+      const auto slash = value.find('/');
+      limits.low_speed_bytes = std::stoull(value.substr(0, slash));
+      limits.low_speed_window = std::chrono::milliseconds(std::stoll(value.substr(slash + 1)));
+    } else if (name == "--abort-after-ms")
+      abort_after = std::stoll(value);
+    else {
+      std::fprintf(stderr, "unknown option %s\n", arg.c_str());
+      return 2;
+    }
+  }
+  platform::SetTransferLimits(limits);
+  std::thread aborter;
+  if (abort_after) {
+    aborter = std::thread([ms = *abort_after] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      platform::AbortTransfers();
+    });
+  }
+  const auto started = std::chrono::steady_clock::now();
+  const auto answer = platform::LoadFromURL(url, port, proxy, method, body);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - started)
+                      .count();
+  if (aborter.joinable()) aborter.join();
+  if (answer && !WriteBytes(out, *answer)) return 4;
+  std::printf("%s %zu ms %lld\n", answer ? "answer" : "none", answer ? answer->size() : 0,
+              static_cast<long long>(ms));
+  return answer ? 0 : 3;
+}
