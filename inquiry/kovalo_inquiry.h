@@ -4,7 +4,11 @@
  * Usable from C and C++. Link against KOVALO, or load the library at run time
  * (dlopen/dlsym, LoadLibrary/GetProcAddress) and look up "NACHFRAGE"; the
  * name is exported undecorated with the platform's default C calling
- * convention, see kovalo_nachfrage_fn below.
+ * convention, see kovalo_nachfrage_fn below. On 32-bit Windows that is
+ * __cdecl (the caller removes the arguments from the stack; not WINAPI or
+ * __stdcall) and the export's name is plain "NACHFRAGE", without "_" or
+ * "@20"; the declarations below say __cdecl, so callers compiled with
+ * another default convention call it rightly.
  *
  *   size_t length = 0;
  *   char* answer = NACHFRAGE("4711", "01.08.2024", "15.08.2024", "anfrage", &length);
@@ -25,6 +29,12 @@
 #include <windows.h>
 #else
 #include <stdlib.h>
+#endif
+
+#if defined(_WIN32)
+#define KOVALO_CALL __cdecl
+#else
+#define KOVALO_CALL
 #endif
 
 #if defined(_WIN32)
@@ -84,12 +94,12 @@ extern "C" {
  * Thread safety: any number of threads may call NACHFRAGE at the same time;
  * the library keeps no state between calls.
  */
-KOVALO_API char* NACHFRAGE(const char* obj, const char* von, const char* bis, const char* vorgang,
-                           size_t* length);
+KOVALO_API char* KOVALO_CALL NACHFRAGE(const char* obj, const char* von, const char* bis,
+                                       const char* vorgang, size_t* length);
 
 /* The type of NACHFRAGE, for callers that look it up at run time. */
-typedef char* (*kovalo_nachfrage_fn)(const char* obj, const char* von, const char* bis,
-                                     const char* vorgang, size_t* length);
+typedef char*(KOVALO_CALL* kovalo_nachfrage_fn)(const char* obj, const char* von, const char* bis,
+                                                const char* vorgang, size_t* length);
 
 /* Releases an answer of NACHFRAGE; NULL is allowed and ignored. Defined here,
  * in the caller's own code, so that it always pairs with the library's

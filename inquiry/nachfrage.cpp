@@ -5,8 +5,8 @@
 #include "inquiry/answer_buffer.h"
 #include "inquiry/inquiry.h"
 
-extern "C" KOVALO_API char* NACHFRAGE(const char* obj, const char* von, const char* bis,
-                                      const char* vorgang, size_t* length) {
+extern "C" KOVALO_API char* KOVALO_CALL NACHFRAGE(const char* obj, const char* von, const char* bis,
+                                                  const char* vorgang, size_t* length) {
   if (length != nullptr) *length = 0;
   if (obj == nullptr || von == nullptr || bis == nullptr || vorgang == nullptr) return nullptr;
   try {
