@@ -90,13 +90,32 @@ int DesktopHeight() {
   return GetSystemMetrics(SM_CYSCREEN);
 }
 
+double GeometryScale() {
+  // The program's pixels are those of a 96-DPI screen; the manifest makes
+  // the program see the real ones, so a screen at 150 % gets 1.5 of them
+  // for each. The agent's windows live on the primary screen, whose
+  // resolution the system's is.
+  using DpiForSystem = UINT(WINAPI*)();
+  static const auto dpi_for_system = reinterpret_cast<DpiForSystem>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForSystem")));
+  UINT dpi = dpi_for_system != nullptr ? dpi_for_system() : 0;
+  if (dpi == 0) dpi = DpiOf(nullptr);
+  return dpi / 96.0;
+}
+
 RECT ToRect(const Rect& r, int area_height) {
-  const common::PixelRect p = common::ToTopDown(r, area_height);
+  const double s = GeometryScale();
+  const Rect device{{r.pos.x * s, r.pos.y * s}, {r.size.width * s, r.size.height * s}};
+  const common::PixelRect p = common::ToTopDown(device, area_height);
   return RECT{p.x, p.y, p.x + p.width, p.y + p.height};
 }
 
 Rect FromRect(const RECT& r, int area_height) {
-  return common::FromTopDown({r.left, r.top, r.right - r.left, r.bottom - r.top}, area_height);
+  const double s = GeometryScale();
+  const Rect device =
+      common::FromTopDown({r.left, r.top, r.right - r.left, r.bottom - r.top}, area_height);
+  return Rect{{device.pos.x / s, device.pos.y / s},
+              {device.size.width / s, device.size.height / s}};
 }
 
 }  // namespace platform::gui::win32
@@ -104,8 +123,8 @@ Rect FromRect(const RECT& r, int area_height) {
 namespace platform::gui {
 
 Size DesktopSize() {
-  return Size{static_cast<double>(GetSystemMetrics(SM_CXSCREEN)),
-              static_cast<double>(GetSystemMetrics(SM_CYSCREEN))};
+  const double s = win32::GeometryScale();
+  return Size{GetSystemMetrics(SM_CXSCREEN) / s, GetSystemMetrics(SM_CYSCREEN) / s};
 }
 
 }  // namespace platform::gui

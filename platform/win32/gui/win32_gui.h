@@ -86,9 +86,13 @@ UINT DpiOf(HWND window);
 
 // --- desktop and geometry ------------------------------------------------------------
 
+// In the system's pixels.
 int DesktopHeight();
-// Program rectangle on the desktop or in a parent's drawing area -> the
-// API's rectangle (top-left origin, y down), and back.
+// System pixels per program pixel: 1 at 96 DPI, 1.5 at 144 DPI.
+double GeometryScale();
+// Program rectangle on the desktop or in a parent's drawing area (whose
+// height is given in the system's pixels) -> the API's rectangle (top-left
+// origin, y down, system pixels), and back.
 RECT ToRect(const Rect& r, int area_height);
 Rect FromRect(const RECT& r, int area_height);
 
