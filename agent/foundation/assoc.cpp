@@ -38,6 +38,10 @@ AssocRef Assoc::New() {
 }
 
 int Assoc::Find(std::string_view varname) const {
+  if (indexed_) {
+    const std::uint32_t k = index_.First(varname);
+    return k == AssocIndex::kNone ? -1 : static_cast<int>(k);
+  }
   const std::size_t count = namen_.size();
   for (std::size_t k = 0; k < count; ++k) {
     if (BeginsWith(namen_[k], varname)) return static_cast<int>(k);
@@ -45,15 +49,50 @@ int Assoc::Find(std::string_view varname) const {
   return -1;
 }
 
+template <class Make>
+int Assoc::FindOrAppend(std::string_view varname, Make&& make) {
+  if (indexed_) {
+    bool added = false;
+    const auto position = static_cast<std::uint32_t>(namen_.size());
+    const std::uint32_t k = index_.FirstOrAdd(varname, position, added);
+    if (k != AssocIndex::kNone) return static_cast<int>(k);
+    namen_.emplace_back(varname);
+    werte_.push_back(make());
+    if (!added) {
+      index_.Clear();
+      indexed_ = false;
+    }
+    return -1;
+  }
+  const int k = Find(varname);
+  if (k >= 0) return k;
+  namen_.emplace_back(varname);
+  werte_.push_back(make());
+  if (namen_.size() == kIndexFrom) Reindex();
+  return -1;
+}
+
+void Assoc::Reindex() {
+  index_.Clear();
+  indexed_ = false;
+  if (namen_.size() < kIndexFrom) return;
+  for (std::size_t k = 0; k < namen_.size(); ++k) {
+    // No name begins with a later one (a name is appended only when none
+    // begins with it), so each is added; should one not be, scans answer.
+    bool added = false;
+    if (index_.FirstOrAdd(namen_[k], static_cast<std::uint32_t>(k), added) != AssocIndex::kNone ||
+        !added) {
+      index_.Clear();
+      return;
+    }
+  }
+  indexed_ = true;
+}
+
 Assoc& Assoc::s(std::string_view varname, Value wert) {
   Lock lock(mutex_);
-  const int k = Find(varname);
-  if (k >= 0) {
-    werte_[k] = std::move(wert);
-  } else {
-    namen_.emplace_back(varname);
-    werte_.push_back(std::move(wert));
-  }
+  const int k = FindOrAppend(varname, [&] { return std::move(wert); });
+  if (k >= 0) werte_[k] = std::move(wert);
   return *this;
 }
 
@@ -117,6 +156,8 @@ Assoc& Assoc::zap() {
   Lock lock(mutex_);
   namen_.clear();
   werte_.clear();
+  index_.Clear();
+  indexed_ = false;
   return *this;
 }
 
@@ -137,12 +178,8 @@ List Assoc::arr() const {
 
 Assoc& Assoc::ad(std::string_view varname, Value wert) {
   Lock lock(mutex_);
-  const int k = Find(varname);
-  if (k < 0) {
-    namen_.emplace_back(varname);
-    werte_.push_back(std::move(wert));
-    return *this;
-  }
+  const int k = FindOrAppend(varname, [&] { return std::move(wert); });
+  if (k < 0) return *this;
   Value& alt = werte_[k];
   // Kinds that do not fit (a caller's mistake) leave the entry as it is.
   if (wert.IsText()) {
@@ -155,11 +192,8 @@ Assoc& Assoc::ad(std::string_view varname, Value wert) {
 
 Assoc& Assoc::aadd(std::string_view varname, Value wert) {
   Lock lock(mutex_);
-  const int k = Find(varname);
-  if (k < 0) {
-    namen_.emplace_back(varname);
-    werte_.emplace_back(Value::NewList({std::move(wert)}));
-  } else if (werte_[k].IsList() && werte_[k].AsList()) {
+  const int k = FindOrAppend(varname, [&] { return Value(Value::NewList({std::move(wert)})); });
+  if (k >= 0 && werte_[k].IsList() && werte_[k].AsList()) {
     werte_[k].AsList()->push_back(std::move(wert));
   }
   return *this;
@@ -182,6 +216,7 @@ AssocRef Assoc::clone() const {
   AssocRef copy = New();
   copy->namen_ = namen_;
   copy->werte_ = werte_;
+  copy->Reindex();
   return copy;
 }
 
@@ -189,8 +224,10 @@ Assoc& Assoc::del(std::string_view varname) {
   Lock lock(mutex_);
   const int k = Find(varname);
   if (k >= 0) {
+    if (indexed_) index_.Erase(namen_[k], static_cast<std::uint32_t>(k));
     namen_.erase(namen_.begin() + k);
     werte_.erase(werte_.begin() + k);
+    if (indexed_ && index_.Wasteful()) Reindex();
   }
   return *this;
 }

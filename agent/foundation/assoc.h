@@ -4,6 +4,10 @@
 // it (byte for byte, case-sensitive); the first matching entry wins, so the
 // empty name matches the first entry. Each method call is one whole step with
 // respect to other threads (one lock per container).
+//
+// Answers with many thousand entries are decoded and read through name
+// lookups, so past a few entries the names are indexed and a lookup costs
+// about the length of the name instead of a scan of every entry.
 #pragma once
 
 #include <memory>
@@ -14,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "agent/foundation/assoc_index.h"
 #include "agent/foundation/value.h"
 
 namespace kovalo {
@@ -54,13 +59,28 @@ class Assoc {
   // until the first dump, which sets it to false.
   std::optional<bool> trim;
 
+  // Holds the container for a run of calls from one thread (a decoder
+  // filling a new container); other threads wait until it is let go.
+  std::unique_lock<std::recursive_mutex> Hold() const { return std::unique_lock(mutex_); }
+
  private:
   // Index of the first entry whose name begins with `varname`, or -1.
   int Find(std::string_view varname) const;
+  // Find; when no entry matches, appends `varname` with the value `make()`
+  // gives and returns -1. One walk of the index for both.
+  template <class Make>
+  int FindOrAppend(std::string_view varname, Make&& make);
+  // Indexes every entry from scratch (none below kIndexFrom entries).
+  void Reindex();
 
   mutable std::recursive_mutex mutex_;
   std::vector<std::string> namen_;
   std::vector<Value> werte_;
+  // Below this many entries a scan is as quick as the index and needs no
+  // memory of its own (settings, error lists, the nested keys of answers).
+  static constexpr std::size_t kIndexFrom = 16;
+  bool indexed_ = false;
+  AssocIndex index_;
 };
 
 }  // namespace kovalo

@@ -1,0 +1,94 @@
+// The name index of a large Assoc: which entry comes first among those whose
+// name begins with a given text, found in about the time it takes to read
+// that text, however many entries there are.
+//
+// A radix tree over the names; every node knows the smallest entry position
+// in its subtree, so a lookup ends where the searched text ends. Positions
+// are the container's own (from 0); a removal shifts the later ones down, as
+// in the container's lists.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kovalo {
+
+class AssocIndex {
+ public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+  // The smallest position among the names that begin with `prefix`; kNone
+  // when no name does.
+  std::uint32_t First(std::string_view prefix) const;
+
+  // First(name) when some name begins with `name`; otherwise adds `name` at
+  // `position`, which must lie behind every position held, and gives kNone.
+  // False in `added` when the index cannot take the name (past 4 GiB of
+  // names); it must then be given up.
+  std::uint32_t FirstOrAdd(std::string_view name, std::uint32_t position, bool& added);
+
+  // Removes `name`, held at `position`, and moves every later position down
+  // by one. Costs a pass over the nodes, as the removal from the container's
+  // lists costs a pass over the entries.
+  void Erase(std::string_view name, std::uint32_t position);
+
+  void Clear();
+
+  // Removals leave label bytes and single-child nodes behind; past a point a
+  // rebuild from the names is cheaper to keep than the leftovers.
+  bool Wasteful() const;
+
+ private:
+  struct Node {
+    std::uint32_t label_at = 0;  // the edge into this node: bytes of labels_
+    std::uint32_t label_size = 0;
+    std::uint32_t first = kNone;  // smallest position in this subtree
+    std::uint32_t own = kNone;    // position of the name ending here
+    // The children as a list, for the rare walks over all of them; lookups
+    // go through edges_.
+    std::uint32_t child = kNone;
+    std::uint32_t sibling = kNone;
+    char byte = 0;  // the label's first byte
+  };
+  // One slot of the table from (parent, first byte of the child's label) to
+  // the child: open addressing, linear probing, at most half full. A walk
+  // through children whose label is that one byte (the digits of numbered
+  // names) reads the slots only.
+  struct Edge {
+    std::uint32_t parent = kNone;
+    std::uint32_t child = kNone;  // kNone: the slot is free
+    char byte = 0;
+    bool single = false;  // the child's label is `byte` alone
+  };
+
+  std::size_t Home(std::uint32_t parent, char byte) const;
+  const Edge* FindEdge(std::uint32_t parent, char byte) const;
+  std::uint32_t Child(std::uint32_t parent, char byte) const;
+  void PutEdge(std::uint32_t parent, std::uint32_t child);
+  void DropEdge(std::uint32_t parent, std::uint32_t child);
+  std::uint32_t NewNode();
+  // A new child of `parent` holding the rest of a name.
+  bool AddLeaf(std::uint32_t parent, std::string_view rest, std::uint32_t position);
+  void Link(std::uint32_t parent, std::uint32_t child);
+  void Unlink(std::uint32_t parent, std::uint32_t child);
+  // Cuts node `n`'s label after `keep` bytes; the rest, with everything
+  // below, moves to a new child. (The edge into `n` keeps `single` false,
+  // which only costs a read of the node.)
+  void Split(std::uint32_t n, std::uint32_t keep);
+  // first = the smallest of own and the children's first.
+  void Recount(std::uint32_t n);
+
+  std::vector<Node> nodes_;  // nodes_[0] is the root, with an empty label
+  std::vector<std::uint32_t> free_;
+  std::vector<Edge> edges_;  // a power of two long
+  int edge_bits_ = 0;
+  std::size_t edge_count_ = 0;
+  std::string labels_;
+  std::size_t dead_label_bytes_ = 0;
+  std::size_t names_ = 0;
+};
+
+}  // namespace kovalo
