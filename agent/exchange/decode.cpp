@@ -39,8 +39,20 @@ AssocRef ContainerUnder(Assoc& parent, std::string_view name) {
   return Assoc::New();
 }
 
-// One "name=value" piece of an answer into `oRet`.
-void DecodePiece(Assoc& oRet, std::string_view piece) {
+bool HasLineBreak(std::string_view text) {
+  return text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos;
+}
+
+// One "name=value" piece of an answer into `oRet`. `breaks`: whether the
+// answer holds raw CR or LF at all, which count nowhere.
+void DecodePiece(Assoc& oRet, std::string_view piece, bool breaks) {
+  // Removing CR and LF piece by piece gives the same pieces as removing them
+  // from the whole answer first, without a copy of the whole answer.
+  std::string cleaned;
+  if (breaks && HasLineBreak(piece)) {
+    cleaned = CharRem("\r\n", piece);
+    piece = cleaned;
+  }
   std::string_view raw_name;
   std::string_view raw_value;
   const std::size_t eq = piece.find('=');
@@ -53,7 +65,12 @@ void DecodePiece(Assoc& oRet, std::string_view piece) {
     raw_value = raw_value.substr(0, raw_value.find('='));
   }
 
-  const std::string name = CharRem("]", raw_name);
+  std::string without_brackets;
+  std::string_view name = raw_name;
+  if (raw_name.find(']') != std::string_view::npos) {
+    without_brackets = CharRem("]", raw_name);
+    name = without_brackets;
+  }
   std::string wert = URL_DECODE(raw_value);
 
   std::array<std::string_view, 3> parts;
@@ -95,11 +112,13 @@ void DecodePiece(Assoc& oRet, std::string_view piece) {
 
 AssocRef QUERY_DECODE(std::string_view rx) {
   AssocRef oRet = Assoc::New();
-  const std::string text = CharRem("\r\n", rx);
-  std::string_view rest = text;
+  const bool breaks = HasLineBreak(rx);
+  // Nobody else knows the container yet: one lock for all pieces.
+  const auto hold = oRet->Hold();
+  std::string_view rest = rx;
   while (true) {
     const std::size_t amp = rest.find('&');
-    DecodePiece(*oRet, rest.substr(0, amp));
+    DecodePiece(*oRet, rest.substr(0, amp), breaks);
     if (amp == std::string_view::npos) break;
     rest.remove_prefix(amp + 1);
   }

@@ -50,6 +50,9 @@ TEST(QueryDecode, AnswersBecomeNestedContainers) {
       {"", "{=}"},
       {"agent=1\r\n&serial=2", "{agent=1, serial=2}"},
       {"age\rnt=1\n&se\r\nrial=2\r\n", "{agent=1, serial=2}"},
+      // Raw breaks go before anything is read: also out of an escape, a key.
+      {"a=%0\r\nA&b\n=1", "{a=\n, b=1}"},
+      {"o\n]b[\rk]=v\r", "{ob={k=v}}"},
       {"a%5Bb%5D=1", "{a%5Bb%5D=1}"},
       {"agent=1&hallo", "{agent=hallo}"},
       {"agent=1&&serial=2", "{agent=, serial=2}"},
@@ -108,6 +111,18 @@ TEST(QueryDecode, LargeAnswerWithManyFiles) {
   EXPECT_EQ(a->r("file1"), Value("b1.txt"));
   EXPECT_EQ(a->r("file2000"), Value("b2000.txt"));
   EXPECT_EQ(a->r("txt1234"), Value(body + "\r\n1234"));
+
+  // Late pieces in a large answer: a name that begins earlier ones replaces
+  // the first of them in place; a new one goes to the end.
+  a = QUERY_DECODE(rx + "&file1=neu&txt=erster&=leer&file20001=x");
+  EXPECT_EQ(a->len(), 3 + 4000 + 1);
+  EXPECT_EQ(a->r("agent"), Value("leer"));
+  EXPECT_EQ(a->r("file1"), Value("neu"));
+  EXPECT_EQ(a->r("file10"), Value("b10.txt"));
+  EXPECT_EQ(a->r("txt1"), Value("erster"));
+  const List names = a->narr();
+  EXPECT_EQ(names->back(), Value("file20001"));
+  EXPECT_EQ((*names)[3], Value("file1"));
 }
 
 TEST(UrlDecode, PlusPercentAndEverythingElse) {
