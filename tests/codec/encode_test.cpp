@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
 
 #include "agent/exchange/decode.h"
 
@@ -50,6 +52,56 @@ TEST(UrlEncode, EveryByteRoundTripsThroughTheDecoder) {
     EXPECT_TRUE(ok) << static_cast<int>(c);
   }
   EXPECT_EQ(encoded.size(), 26u * 2 + 10 + 3 + 1 + (256u - 26 * 2 - 10 - 3 - 1) * 3);
+}
+
+// The rule as written down, one byte at a time: the yardstick for the
+// table-driven encoder.
+std::string EncodeByRule(std::string_view txt) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string ret;
+  for (unsigned char c : txt) {
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+        c == '-' || c == '.') {
+      ret += static_cast<char>(c);
+    } else if (c == ' ') {
+      ret += '+';
+    } else {
+      ret += '%';
+      ret += kHex[c >> 4];
+      ret += kHex[c & 15];
+    }
+  }
+  return ret;
+}
+
+TEST(UrlEncode, MatchesTheRuleByteForByte) {
+  // Every byte alone, first, last and amid others: the encoder writes the
+  // last few bytes of its output another way than the rest.
+  for (int b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    for (const std::string& txt : {one, "ab" + one, one + "xyz", "a b" + one + one + "%"}) {
+      ASSERT_EQ(URL_ENCODE(txt), EncodeByRule(txt)) << "byte " << b;
+    }
+  }
+  // Random texts of every length up to 300: bytes of the whole range, and
+  // mostly letters with a few escapes, as occupancy files have.
+  std::mt19937 random(11);
+  const std::string mostly_kept = "abcXYZ019._- ;\r\n\xE4&";
+  for (std::size_t length = 0; length <= 300; ++length) {
+    for (int round = 0; round < 10; ++round) {
+      std::string txt(length, '\0');
+      for (char& c : txt) {
+        c = round % 2 ? static_cast<char>(random() & 0xFF)
+                      : mostly_kept[random() % mostly_kept.size()];
+      }
+      ASSERT_EQ(URL_ENCODE(txt), EncodeByRule(txt)) << "length " << length << ", round " << round;
+      // Onto text already there, and into room reserved to the byte.
+      std::string out = "dat=";
+      out.reserve(out.size() + EncodeByRule(txt).size());
+      AppendUrlEncoded(out, txt);
+      ASSERT_EQ(out, "dat=" + EncodeByRule(txt)) << "length " << length << ", round " << round;
+    }
+  }
 }
 
 TEST(UrlEncode, AppendKeepsWhatIsThere) {
