@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "agent/foundation/text_helpers.h"
-
 namespace kovalo {
 
 namespace {
@@ -121,32 +119,51 @@ std::string Assoc::dump(int re) {
   for (const std::string& name : namen_) width = std::max(width, name.size());
   const std::string continuation = "\r\n" + std::string(width + 5, ' ') + "|";
 
+  // Text values are rendered where they lie: a log of a large answer holds
+  // the rendering once, not the value's text, its lines and the result too.
+  std::string other;
   for (std::size_t k = 0; k < namen_.size(); ++k) {
     const Value& v = werte_[k];
     const char t = v.Type();
-    std::string text;
-    if (t == 'O' && v.Object()) {
+    std::string_view text;
+    if (v.IsText()) {
+      text = v.Text();
+    } else if (t == 'O' && v.Object()) {
       ++re;
-      text = v.Object()->dump(re);
+      other = v.Object()->dump(re);
+      text = other;
     } else {
-      text = v.Display();
+      other = v.Display();
+      text = other;
     }
-    if (text.find("\r\n") != std::string::npos) {
-      std::vector<std::string> pieces = EXPLODE("\r\n", text);
-      text = std::move(pieces[0]);
-      for (std::size_t p = 1; p < pieces.size(); ++p) {
-        text += continuation;
-        text += pieces[p];
-      }
+    // Blanks around the whole rendering are the blanks around the text: a
+    // continuation line begins with "|" and a line break ends the line.
+    if (*trim) {
+      const std::size_t first = text.find_first_not_of(' ');
+      text = first == std::string_view::npos
+                 ? std::string_view()
+                 : text.substr(first, text.find_last_not_of(' ') - first + 1);
     }
-    if (*trim) text = AllTrim(text);
+    std::size_t breaks = 0;
+    for (std::size_t at = text.find("\r\n"); at != std::string_view::npos;
+         at = text.find("\r\n", at + 2)) {
+      ++breaks;
+    }
+    out.reserve(out.size() + width + 8 + text.size() + breaks * (continuation.size() - 2));
 
     out += namen_[k].substr(0, width);
     out.append(width - std::min(width, namen_[k].size()), ' ');
     out += " (";
     out += t;
     out += ") [";
-    out += text;
+    // Every CR LF of the text is followed by the continuation's blanks and
+    // "|", so that continuation lines line up under the "[".
+    for (std::size_t at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n")) {
+      out.append(text.substr(0, at));
+      out += continuation;
+      text.remove_prefix(at + 2);
+    }
+    out.append(text);
     out += "]\r\n";
   }
   return out;

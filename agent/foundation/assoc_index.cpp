@@ -51,16 +51,17 @@ void AssocIndex::PutEdge(std::uint32_t parent, std::uint32_t child) {
     }
   }
   const Node& node = nodes_[child];
+  const char byte = labels_[node.label_at];
   const std::size_t mask = edges_.size() - 1;
-  std::size_t i = Home(parent, node.byte);
+  std::size_t i = Home(parent, byte);
   while (edges_[i].child != kNone) i = (i + 1) & mask;
-  edges_[i] = Edge{parent, child, node.byte, node.label_size == 1};
+  edges_[i] = Edge{parent, child, byte, node.label_size == 1};
   ++edge_count_;
 }
 
 void AssocIndex::DropEdge(std::uint32_t parent, std::uint32_t child) {
   const std::size_t mask = edges_.size() - 1;
-  std::size_t hole = Home(parent, nodes_[child].byte);
+  std::size_t hole = Home(parent, labels_[nodes_[child].label_at]);
   while (edges_[hole].parent != parent || edges_[hole].child != child) {
     if (edges_[hole].child == kNone) return;
     hole = (hole + 1) & mask;
@@ -129,14 +130,16 @@ void AssocIndex::Unlink(std::uint32_t parent, std::uint32_t child) {
 }
 
 bool AssocIndex::AddLeaf(std::uint32_t parent, std::string_view rest, std::uint32_t position) {
-  if (labels_.size() + rest.size() > std::numeric_limits<std::uint32_t>::max()) return false;
+  if (labels_.size() + rest.size() > std::numeric_limits<std::uint32_t>::max() ||
+      rest.size() >= (std::size_t{1} << 31)) {
+    return false;
+  }
   const std::uint32_t leaf = NewNode();
   Node& added = nodes_[leaf];
   added.label_at = static_cast<std::uint32_t>(labels_.size());
   added.label_size = static_cast<std::uint32_t>(rest.size());
   added.first = position;
-  added.own = position;
-  added.byte = rest.front();
+  added.ends = 1;
   labels_.append(rest);
   Link(parent, leaf);
   return true;
@@ -153,12 +156,11 @@ void AssocIndex::Split(std::uint32_t n, std::uint32_t keep) {
   Node& low = nodes_[lower];
   low.label_at = up.label_at + keep;
   low.label_size = up.label_size - keep;
-  low.byte = labels_[low.label_at];
   low.first = up.first;
-  low.own = up.own;
+  low.ends = up.ends;
   low.child = up.child;
   up.label_size = keep;
-  up.own = kNone;
+  up.ends = 0;
   up.child = kNone;
   Link(n, lower);
 }
@@ -172,7 +174,7 @@ std::uint32_t AssocIndex::FirstOrAdd(std::string_view name, std::uint32_t positi
     if (pos == name.size()) {
       if (nodes_[n].first != kNone) return nodes_[n].first;
       // Only the root of an empty index holds nothing.
-      nodes_[n].own = position;
+      nodes_[n].ends = 1;
       nodes_[n].first = position;
       ++names_;
       return kNone;
@@ -211,7 +213,8 @@ std::uint32_t AssocIndex::FirstOrAdd(std::string_view name, std::uint32_t positi
 }
 
 void AssocIndex::Recount(std::uint32_t n) {
-  std::uint32_t first = nodes_[n].own;
+  if (nodes_[n].ends) return;
+  std::uint32_t first = kNone;
   for (std::uint32_t c = nodes_[n].child; c != kNone; c = nodes_[c].sibling) {
     first = std::min(first, nodes_[c].first);
   }
@@ -235,14 +238,14 @@ void AssocIndex::Erase(std::string_view name, std::uint32_t position) {
     if (next == kNone) return;
     path.push_back(next);
   }
-  if (nodes_[path.back()].own != position) return;
-  nodes_[path.back()].own = kNone;
+  if (!nodes_[path.back()].ends || nodes_[path.back()].first != position) return;
+  nodes_[path.back()].ends = 0;
   --names_;
 
   // Upwards: nodes that hold nothing any more go, the others recount.
   for (std::size_t k = path.size(); k-- > 0;) {
     const std::uint32_t n = path[k];
-    if (k > 0 && nodes_[n].own == kNone && nodes_[n].child == kNone) {
+    if (k > 0 && !nodes_[n].ends && nodes_[n].child == kNone) {
       Unlink(path[k - 1], n);
       dead_label_bytes_ += nodes_[n].label_size;
       nodes_[n] = Node{};
@@ -255,7 +258,6 @@ void AssocIndex::Erase(std::string_view name, std::uint32_t position) {
   // The later entries move up by one.
   for (Node& node : nodes_) {
     if (node.first != kNone && node.first > position) --node.first;
-    if (node.own != kNone && node.own > position) --node.own;
   }
 }
 

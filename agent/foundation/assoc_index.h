@@ -44,14 +44,16 @@ class AssocIndex {
  private:
   struct Node {
     std::uint32_t label_at = 0;  // the edge into this node: bytes of labels_
-    std::uint32_t label_size = 0;
+    std::uint32_t label_size : 31 = 0;
+    // A name ends here. It is then the first of its subtree: the container
+    // appends a name only when none begins with it, so every name below
+    // came later.
+    std::uint32_t ends : 1 = 0;
     std::uint32_t first = kNone;  // smallest position in this subtree
-    std::uint32_t own = kNone;    // position of the name ending here
     // The children as a list, for the rare walks over all of them; lookups
     // go through edges_.
     std::uint32_t child = kNone;
     std::uint32_t sibling = kNone;
-    char byte = 0;  // the label's first byte
   };
   // One slot of the table from (parent, first byte of the child's label) to
   // the child: open addressing, linear probing, at most half full. A walk
@@ -78,7 +80,8 @@ class AssocIndex {
   // below, moves to a new child. (The edge into `n` keeps `single` false,
   // which only costs a read of the node.)
   void Split(std::uint32_t n, std::uint32_t keep);
-  // first = the smallest of own and the children's first.
+  // first = the position of the name ending here, or else the smallest of
+  // the children's first.
   void Recount(std::uint32_t n);
 
   std::vector<Node> nodes_;  // nodes_[0] is the root, with an empty label
