@@ -10,6 +10,9 @@
 //                                  (default 100) in three shapes: one big
 //                                  file, files of 8 kB, short entries
 //
+// KOVALO_BENCH_RAW_MALLOC=1 leaves the allocator as it comes instead of
+// setting it up as the agent does at start-up (for comparison).
+//
 // decode and cycle print one line per size: files, answer bytes, then CPU
 // and wall-clock seconds, each the best of three runs (on a busy machine the
 // CPU time is the steadier figure; the cycle's wall-clock time also holds
@@ -273,7 +276,7 @@ int Memory(std::size_t megabytes, const std::string& shape) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::KeepFreedMemory();  // as the agent does at start-up
+  if (!std::getenv("KOVALO_BENCH_RAW_MALLOC")) platform::KeepFreedMemory();
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "write" && argc > 2) return WriteAnswers(argv[2]);
   if (what == "decode") return Decode();

@@ -125,16 +125,37 @@ AssocRef QUERY_DECODE(std::string_view rx) {
   return oRet;
 }
 
+namespace {
+
+// Whether txt[i] is "%" followed by two hexadecimal digits.
+bool EscapeAt(std::string_view txt, std::size_t i) {
+  return txt[i] == '%' && i + 2 < txt.size() && HexDigit(txt[i + 1]) >= 0 &&
+         HexDigit(txt[i + 2]) >= 0;
+}
+
+}  // namespace
+
 std::string URL_DECODE(std::string_view txt) {
+  // The exact length first: a large file's text is held once, not in room
+  // for its encoded length. (Short values do without: their room differs
+  // by a few bytes.)
+  std::size_t escapes = 0;
+  constexpr std::size_t kCountFrom = 256;
+  for (std::size_t at = txt.size() < kCountFrom ? std::string_view::npos : txt.find('%');
+       at != std::string_view::npos;) {
+    const bool escape = EscapeAt(txt, at);
+    escapes += escape ? 1 : 0;
+    at = txt.find('%', at + (escape ? 3 : 1));
+  }
   std::string ret;
-  ret.resize(txt.size());
+  ret.resize(txt.size() - 2 * escapes);
   char* out = ret.data();
   const std::size_t n = txt.size();
   for (std::size_t i = 0; i < n; ++i) {
     const char c = txt[i];
     if (c == '+') {
       *out++ = ' ';
-    } else if (c == '%' && i + 2 < n && HexDigit(txt[i + 1]) >= 0 && HexDigit(txt[i + 2]) >= 0) {
+    } else if (EscapeAt(txt, i)) {
       *out++ = static_cast<char>(HexDigit(txt[i + 1]) * 16 + HexDigit(txt[i + 2]));
       i += 2;
     } else {
