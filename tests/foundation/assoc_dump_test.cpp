@@ -106,11 +106,15 @@ TEST(AssocDump, TrimStripsBlanksAroundEachValue) {
   AssocRef a = Assoc::New();
   a->trim = true;
   a->s("a", "  x  ").s("b", "\tx\t").s("c", "  p\r\nq  ").s("d", "   ");
+  // Blanks next to a line break: a rendered line ends with the break, and a
+  // continuation begins with "|", so trimming stops there.
+  a->s("e", "  \r\n  ").s("f", "x \r\n");
   EXPECT_EQ(a->dump(),
             "a (C) [x]\r\n"
             "b (C) [\tx\t]\r\n"
             "c (C) [p\r\n" +
-                Blanks(6) + "|q]\r\n" + "d (C) []\r\n");
+                Blanks(6) + "|q]\r\n" + "d (C) []\r\n" + "e (C) [\r\n" + Blanks(6) + "|]\r\n" +
+                "f (C) [x \r\n" + Blanks(6) + "|]\r\n");
   a->trim = false;
   EXPECT_EQ(a->dump().substr(0, 14), "a (C) [  x  ]\r");
 }
