@@ -1,5 +1,6 @@
 #include "agent/exchange/decode.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -65,13 +66,24 @@ void DecodePiece(Assoc& oRet, std::string_view piece, bool breaks) {
     raw_value = raw_value.substr(0, raw_value.find('='));
   }
 
+  // Names are short: one look at each byte for both kinds of bracket.
+  bool closes = false;
+  bool opens = false;
+  for (const char c : raw_name) {
+    closes = closes || c == ']';
+    opens = opens || c == '[';
+  }
   std::string without_brackets;
   std::string_view name = raw_name;
-  if (raw_name.find(']') != std::string_view::npos) {
+  if (closes) {
     without_brackets = CharRem("]", raw_name);
     name = without_brackets;
   }
   std::string wert = URL_DECODE(raw_value);
+  if (!opens) {
+    oRet.s(name, std::move(wert));
+    return;
+  }
 
   std::array<std::string_view, 3> parts;
   std::size_t count = 0;
@@ -85,9 +97,6 @@ void DecodePiece(Assoc& oRet, std::string_view piece, bool breaks) {
   }
 
   switch (count) {
-    case 1:
-      oRet.s(name, std::move(wert));
-      break;
     case 2: {
       AssocRef oTemp = ContainerUnder(oRet, parts[0]);
       oTemp->s(parts[1], std::move(wert));
@@ -115,6 +124,10 @@ AssocRef QUERY_DECODE(std::string_view rx) {
   const bool breaks = HasLineBreak(rx);
   // Nobody else knows the container yet: one lock for all pieces.
   const auto hold = oRet->Hold();
+  // Room for one entry per piece, up to a bound: pieces that repeat a name
+  // would otherwise reserve more than they fill.
+  constexpr std::size_t kReserveUpTo = 1 << 20;
+  oRet->Reserve(std::min<std::size_t>(1 + std::count(rx.begin(), rx.end(), '&'), kReserveUpTo));
   std::string_view rest = rx;
   while (true) {
     const std::size_t amp = rest.find('&');
@@ -125,42 +138,38 @@ AssocRef QUERY_DECODE(std::string_view rx) {
   return oRet;
 }
 
-namespace {
-
-// Whether txt[i] is "%" followed by two hexadecimal digits.
-bool EscapeAt(std::string_view txt, std::size_t i) {
-  return txt[i] == '%' && i + 2 < txt.size() && HexDigit(txt[i + 1]) >= 0 &&
-         HexDigit(txt[i + 2]) >= 0;
-}
-
-}  // namespace
-
 std::string URL_DECODE(std::string_view txt) {
   // The exact length first: a large file's text is held once, not in room
   // for its encoded length. (Short values do without: their room differs
   // by a few bytes.)
-  std::size_t escapes = 0;
   constexpr std::size_t kCountFrom = 256;
-  for (std::size_t at = txt.size() < kCountFrom ? std::string_view::npos : txt.find('%');
-       at != std::string_view::npos;) {
-    const bool escape = EscapeAt(txt, at);
-    escapes += escape ? 1 : 0;
-    at = txt.find('%', at + (escape ? 3 : 1));
+  std::size_t escapes = 0;
+  if (txt.size() >= kCountFrom) {
+    for (std::size_t at = txt.find('%'); at != std::string_view::npos;) {
+      const bool escape =
+          at + 2 < txt.size() && HexDigit(txt[at + 1]) >= 0 && HexDigit(txt[at + 2]) >= 0;
+      escapes += escape ? 1 : 0;
+      at = txt.find('%', at + (escape ? 3 : 1));
+    }
   }
   std::string ret;
   ret.resize(txt.size() - 2 * escapes);
   char* out = ret.data();
-  const std::size_t n = txt.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const char c = txt[i];
-    if (c == '+') {
-      *out++ = ' ';
-    } else if (EscapeAt(txt, i)) {
-      *out++ = static_cast<char>(HexDigit(txt[i + 1]) * 16 + HexDigit(txt[i + 2]));
-      i += 2;
-    } else {
-      *out++ = c;
+  const char* in = txt.data();
+  const char* const end = in + txt.size();
+  while (in < end) {
+    const char c = *in;
+    if (c == '%' && end - in > 2) {
+      const int high = HexDigit(in[1]);
+      const int low = HexDigit(in[2]);
+      if ((high | low) >= 0) {  // both digits: neither is -1
+        *out++ = static_cast<char>(high * 16 + low);
+        in += 3;
+        continue;
+      }
     }
+    *out++ = c == '+' ? ' ' : c;
+    ++in;
   }
   ret.resize(static_cast<std::size_t>(out - ret.data()));
   return ret;

@@ -169,6 +169,13 @@ std::string Assoc::dump(int re) {
   return out;
 }
 
+void Assoc::Reserve(std::size_t entries) {
+  Lock lock(mutex_);
+  namen_.reserve(entries);
+  werte_.reserve(entries);
+  if (entries >= kIndexFrom) index_.Reserve(entries);
+}
+
 Assoc& Assoc::zap() {
   Lock lock(mutex_);
   namen_.clear();

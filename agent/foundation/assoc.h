@@ -59,6 +59,10 @@ class Assoc {
   // until the first dump, which sets it to false.
   std::optional<bool> trim;
 
+  // Room for `entries` entries, so that filling it moves nothing (a decoder
+  // that knows how many pieces an answer has).
+  void Reserve(std::size_t entries);
+
   // Holds the container for a run of calls from one thread (a decoder
   // filling a new container); other threads wait until it is let go.
   std::unique_lock<std::recursive_mutex> Hold() const { return std::unique_lock(mutex_); }

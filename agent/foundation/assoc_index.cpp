@@ -261,6 +261,10 @@ void AssocIndex::Erase(std::string_view name, std::uint32_t position) {
   }
 }
 
+void AssocIndex::Reserve(std::size_t names) {
+  nodes_.reserve(names + names / 4);
+}
+
 void AssocIndex::Clear() {
   nodes_.clear();
   free_.clear();

@@ -36,6 +36,8 @@ class AssocIndex {
   void Erase(std::string_view name, std::uint32_t position);
 
   void Clear();
+  // Room for about `names` names.
+  void Reserve(std::size_t names);
 
   // Removals leave label bytes and single-child nodes behind; past a point a
   // rebuild from the names is cheaper to keep than the leftovers.
