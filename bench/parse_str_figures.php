@@ -1,7 +1,7 @@
 <?php
 // PHP's parse_str on the answers scale_figures wrote: one line per answer,
 // files, bytes, then CPU and wall-clock seconds (each the best of three
-// runs), like "scale_figures decode" prints its own.
+// runs after a warm-up run), like "scale_figures decode" prints its own.
 //   php parse_str_figures.php DIR N...   (DIR holds answer-N.txt)
 
 function cpu_seconds() {
@@ -15,6 +15,8 @@ foreach (array_slice($argv, 2) as $files) {
     $answer = file_get_contents("$dir/answer-$files.txt");
     $cpu = INF;
     $wall = INF;
+    parse_str($answer, $fields);  // warm-up, not counted, as on the agent's side
+    unset($fields);
     for ($run = 0; $run < 3; $run++) {
         $c0 = cpu_seconds();
         $t0 = hrtime(true);

@@ -14,9 +14,9 @@
 // setting it up as the agent does at start-up (for comparison).
 //
 // decode and cycle print one line per size: files, answer bytes, then CPU
-// and wall-clock seconds, each the best of three runs (on a busy machine the
-// CPU time is the steadier figure; the cycle's wall-clock time also holds
-// the service's side and the flush to disk).
+// and wall-clock seconds, each the best of three runs after a warm-up run
+// (on a busy machine the CPU time is the steadier figure; the cycle's
+// wall-clock time also holds the service's side and the flush to disk).
 // Sizes: 2,000, 20,000 and 100,000 files of short entries, the shape that
 // shows whether lookups scan every entry.
 #include <chrono>
@@ -124,7 +124,10 @@ double PeakAbove(const std::function<void()>& work) {
   return (StatusKb("VmHWM:") - before) * 1024.0;
 }
 
+// The best of three runs after one more that is not counted: the first run
+// in a process finds no memory to reuse, unlike every later exchange.
 Took BestOf(const std::function<Took()>& run) {
+  run();
   Took best = run();
   for (int k = 1; k < kRuns; ++k) {
     const Took took = run();
@@ -191,7 +194,7 @@ class CycleSetup {
   // One cycle after Prepare; false when the files did not all arrive.
   bool Run(int files, Took* took = nullptr) {
     kovalo::LAST_DOWNLOAD = 0;
-    const Took t = Time([] { kovalo::DOWNLOAD(nullptr, nullptr, "4711"); });
+    const Took t = Time([] { kovalo::DOWNLOAD(nullptr, nullptr); });
     if (took) *took = t;
     const bool all = kovalo::FILES_IN_DOWNLOAD() == files && kovalo::DOWNLOAD_OK;
     std::filesystem::remove_all(downloads_);
