@@ -4,7 +4,10 @@
 // limits, so the stall and low-speed limits work in milliseconds and an abort
 // reaches a transfer in flight at once. Closing the request handle is how a
 // transfer is ended early; its context lives until WinHTTP says the handle is
-// closing, after which no callback touches it.
+// closing, after which no callback touches it. The caller does not wait for
+// that beyond a moment: a WinHTTP (Wine's) that finishes a blocked receive
+// before it lets go would otherwise hold the caller for as long as the peer
+// is silent. Each read takes only what has arrived, so no read blocks.
 #include "platform/transfer.h"
 
 #include <windows.h>
@@ -29,9 +32,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr DWORD kPiece = 64 * 1024;
 constexpr auto kSlice = std::chrono::milliseconds(100);
-// How long a closing request may take to say goodbye before its context is
-// given up on (and deliberately kept, never freed under a late callback).
-constexpr auto kCloseGrace = std::chrono::seconds(10);
+// How long the caller waits for a closing request to say goodbye; after that
+// its context is kept until it does (freed by the last callback).
+constexpr auto kCloseGrace = std::chrono::milliseconds(500);
 
 std::atomic<bool> aborted{false};
 
@@ -49,7 +52,7 @@ struct Exchange {
   std::condition_variable changed;
 
   HINTERNET request = nullptr;
-  const std::string* body = nullptr;
+  std::string body;  // a copy: callbacks may outlive the caller's text
   std::uint64_t max_answer = 0;
 
   bool connected = false;  // the connection (and its TLS handshake) stands
@@ -70,9 +73,20 @@ struct Exchange {
 std::mutex waiting_mutex;
 std::set<Exchange*> waiting;
 
-// Contexts whose request never confirmed its closing: kept for the process.
+// Contexts whose request has not yet confirmed its closing.
 std::mutex orphans_mutex;
 std::vector<std::shared_ptr<Exchange>> orphans;
+
+// The last callback of a closed request: its context may go now.
+void Release(Exchange* ex) {
+  std::shared_ptr<Exchange> last;
+  std::lock_guard lock(orphans_mutex);
+  const auto it = std::find_if(orphans.begin(), orphans.end(),
+                               [ex](const std::shared_ptr<Exchange>& o) { return o.get() == ex; });
+  if (it == orphans.end()) return;
+  last = std::move(*it);
+  orphans.erase(it);
+}
 
 void Fail(Exchange& ex) {
   std::lock_guard lock(ex.mutex);
@@ -98,7 +112,7 @@ void Next(Exchange& ex, Call call) {
 }
 
 void WriteNextPiece(Exchange& ex) {
-  const std::string& body = *ex.body;
+  const std::string& body = ex.body;
   std::size_t offset;
   {
     std::lock_guard lock(ex.mutex);
@@ -113,11 +127,14 @@ void WriteNextPiece(Exchange& ex) {
        [&] { return WinHttpWriteData(ex.request, body.data() + offset, piece, nullptr) != FALSE; });
 }
 
-void ReadNextPiece(Exchange& ex) {
-  Next(ex, [&] {
-    return WinHttpReadData(ex.request, ex.buffer.data(), static_cast<DWORD>(ex.buffer.size()),
-                           nullptr) != FALSE;
-  });
+// Asks what has arrived; the answer (DATA_AVAILABLE) reads that much.
+void AwaitNextPiece(Exchange& ex) {
+  Next(ex, [&] { return WinHttpQueryDataAvailable(ex.request, nullptr) != FALSE; });
+}
+
+void ReadNextPiece(Exchange& ex, DWORD available) {
+  const DWORD size = std::min<DWORD>(available, static_cast<DWORD>(ex.buffer.size()));
+  Next(ex, [&] { return WinHttpReadData(ex.request, ex.buffer.data(), size, nullptr) != FALSE; });
 }
 
 std::optional<std::uint64_t> ContentLength(HINTERNET request) {
@@ -176,7 +193,23 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
           }
         }
       }
-      ReadNextPiece(*ex);
+      AwaitNextPiece(*ex);
+      break;
+    }
+    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE: {
+      const DWORD available = info ? *static_cast<DWORD*>(info) : 0;
+      if (available > 0) {
+        ReadNextPiece(*ex, available);
+        break;
+      }
+      // Nothing more will come: the answer is whole when it has the length
+      // announced.
+      std::lock_guard lock(ex->mutex);
+      if (ex->announced && *ex->announced != ex->answer.size())
+        ex->failed = true;
+      else
+        ex->finished = true;
+      ex->changed.notify_all();
       break;
     }
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE: {
@@ -205,16 +238,19 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
         }
         ex->changed.notify_all();
       }
-      if (more) ReadNextPiece(*ex);
+      if (more) AwaitNextPiece(*ex);
       break;
     }
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
       Fail(*ex);
       break;
     case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING: {
-      std::lock_guard lock(ex->mutex);
-      ex->closed = true;
-      ex->changed.notify_all();
+      {
+        std::lock_guard lock(ex->mutex);
+        ex->closed = true;
+        ex->changed.notify_all();
+      }
+      Release(ex);  // ex may be gone after this
       break;
     }
     default:
@@ -303,12 +339,15 @@ void Close(const std::shared_ptr<Exchange>& ex) {
     ex->changed.wait(lock, [&] { return ex->calls_in_progress == 0; });
   }
   WinHttpCloseHandle(ex->request);
-  std::unique_lock lock(ex->mutex);
-  if (!ex->changed.wait_for(lock, kCloseGrace, [&] { return ex->closed; })) {
-    lock.unlock();
-    std::lock_guard keep(orphans_mutex);
-    orphans.push_back(ex);
+  {
+    std::unique_lock lock(ex->mutex);
+    if (ex->changed.wait_for(lock, kCloseGrace, [&] { return ex->closed; })) return;
   }
+  // Kept for the last callback, which releases it; unless that has come in
+  // the meantime.
+  std::lock_guard keep(orphans_mutex);
+  std::lock_guard lock(ex->mutex);
+  if (!ex->closed) orphans.push_back(ex);
 }
 
 std::optional<INTERNET_PORT> PortNumber(const std::string& text) {
@@ -392,7 +431,7 @@ std::optional<std::string> LoadFromURL(const std::string& url,
   if (!connection) return std::nullopt;
 
   auto ex = std::make_shared<Exchange>();
-  ex->body = &body;
+  ex->body = body;
   ex->max_answer = limits.max_answer_bytes;
   ex->request = WinHttpOpenRequest(connection.get(), wide_method->c_str(), target->path.c_str(),
                                    nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
