@@ -3,6 +3,7 @@
 #include "agent/exchange/status_colour.h"
 #include "agent/state/quit.h"
 #include "agent/ui/config_window.h"
+#include "agent/ui/help.h"
 #include "platform/clock.h"
 #include "platform/gui/application.h"
 #include "platform/gui/dialog.h"
@@ -51,7 +52,6 @@ void MainDrawingArea::ShowKeyMissing() {
 
 std::shared_ptr<platform::gui::Dialog> CreateMainWindow() {
   using namespace platform::gui;
-  const Size desktop = DesktopSize();
   DialogSettings settings;
   settings.task_list = false;
   settings.always_on_top = false;
@@ -60,9 +60,9 @@ std::shared_ptr<platform::gui::Dialog> CreateMainWindow() {
   settings.max_button = false;
   settings.border = 4;
 
+  const Size size{kSquare, kSquare};
   std::shared_ptr<Dialog> oDlg =
-      Dialog::Create(nullptr, Point{desktop.width - kSquare, desktop.height - kSquare},
-                     Size{kSquare, kSquare}, settings);
+      Dialog::Create(nullptr, TopRightPos(size, PrimaryScreen()), size, settings);
   Dialog* self = oDlg.get();
   oDlg->OnClose([self] { AppQuit(self); });
   oDlg->SetBackground(kColourAfterStart);

@@ -81,7 +81,7 @@ void Konfigfenster(platform::gui::Dialog* oParent) {
   settings.max_button = false;
   settings.border = 4;
   std::shared_ptr<Dialog> oDlg =
-      Dialog::Create(oParent, CenterPos(kWindowSize, DesktopSize()), kWindowSize, settings);
+      Dialog::Create(oParent, CenterPos(kWindowSize, PrimaryScreen()), kWindowSize, settings);
 
   ModalLoop loop;
   oDlg->OnClose([&loop] { loop.Exit(); });

@@ -40,6 +40,16 @@ platform::gui::Point CenterPos(platform::gui::Size aSize, platform::gui::Size aR
   return {x, y + kRaise};
 }
 
+platform::gui::Point CenterPos(platform::gui::Size aSize, platform::gui::Rect aRefArea) {
+  const platform::gui::Point inside = CenterPos(aSize, aRefArea.size);
+  return {aRefArea.pos.x + inside.x, aRefArea.pos.y + inside.y};
+}
+
+platform::gui::Point TopRightPos(platform::gui::Size aSize, platform::gui::Rect aArea) {
+  return {aArea.pos.x + aArea.size.width - aSize.width,
+          aArea.pos.y + aArea.size.height - aSize.height};
+}
+
 std::string HelpAddress(const std::string& thema) {
   std::string link = platform::ServiceAddress("https", "/hilfe.php");
   const std::string pa = AnsiLower(AllTrim(thema));

@@ -54,7 +54,7 @@ std::string MINI_EDIT_K(const std::optional<std::string>& cFileName,
   settings.min_button = false;
   settings.max_button = false;
   std::shared_ptr<Dialog> oDlg =
-      Dialog::Create(parent, CenterPos(kViewerSize, DesktopSize()), kViewerSize, settings);
+      Dialog::Create(parent, CenterPos(kViewerSize, PrimaryScreen()), kViewerSize, settings);
   ModalLoop loop;
   oDlg->OnClose([&loop] { loop.Exit(); });
   oDlg->OnQuit([parent] { AppQuit(parent); });

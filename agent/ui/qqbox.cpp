@@ -63,7 +63,7 @@ void OPEN_QQBOX(const std::string& txt, std::optional<int> farbe) {
   settings.max_button = false;
   settings.task_list = false;
   std::shared_ptr<Dialog> box =
-      Dialog::Create(nullptr, CenterPos(layout.size, DesktopSize()), layout.size, settings);
+      Dialog::Create(nullptr, CenterPos(layout.size, PrimaryScreen()), layout.size, settings);
   box->OnClose([] {});  // a close request changes nothing
   box->SetFont("8.Arial");
   box->SetBackground(farbe.value_or(kDefaultColour));

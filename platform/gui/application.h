@@ -26,12 +26,17 @@ class Dialog;
 // Dialog::OnQuit).
 void Initialize(int& argc, char** argv);
 
-// AppDesktop():currentSize(). Any thread.
+// AppDesktop():currentSize(): the desktop, the smallest rectangle that holds
+// every screen; top-level windows are placed from its lower-left corner.
+// Any thread.
 Size DesktopSize();
+// The primary screen's rectangle on the desktop, in the same terms: where
+// the program's windows belong when there are several screens. Any thread.
+Rect PrimaryScreen();
 
 // MsgBox(): modal box with the text, the title (toolkit default when
-// nothing) and one OK button; returns when it is closed. Both texts are in
-// `code_page`.
+// nothing) and one OK button, centred on the primary screen; returns when it
+// is closed. Both texts are in `code_page`.
 void ShowMessageBox(const std::string& text,
                     const std::optional<std::string>& title = std::nullopt,
                     CodePage code_page = CodePage::Ansi);

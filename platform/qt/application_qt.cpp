@@ -27,6 +27,27 @@ Arguments& TheArguments() {
 
 }  // namespace
 
+namespace qt {
+namespace {
+
+// Qt centres a box without a parent on the screen under the pointer; the
+// program's windows belong on the primary screen.
+class PrimaryScreenMessageBox : public QMessageBox {
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);  // settles the box's size
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+      // The frame as far as it is known before the box is mapped.
+      QRect frame = frameGeometry();
+      frame.moveCenter(primary->availableGeometry().center());
+      move(frame.topLeft());
+    }
+  }
+};
+
+}  // namespace
+}  // namespace qt
+
 void Initialize(int& argc, char** argv) {
   if (QCoreApplication::instance() != nullptr) return;
   Arguments& args = TheArguments();
@@ -44,10 +65,7 @@ void Initialize(int& argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   // Lets the desktop tie the windows to the installed entry and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("kovalo-agent"));
-  qt::RecordDesktop();
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    QObject::connect(screen, &QScreen::geometryChanged, [] { qt::RecordDesktop(); });
-  }
+  qt::WatchScreens();
   qt::InstallQuitSources();
   qt::StartQueue();
 }
@@ -55,7 +73,7 @@ void Initialize(int& argc, char** argv) {
 void ShowMessageBox(const std::string& text, const std::optional<std::string>& title,
                     CodePage code_page) {
   qt::Drain();
-  QMessageBox box;
+  qt::PrimaryScreenMessageBox box;
   box.setIcon(QMessageBox::NoIcon);
   box.setText(qt::ToQt(text, code_page));
   box.setTextFormat(Qt::PlainText);

@@ -165,7 +165,7 @@ Rect Dialog::Bounds() const {
   qt::Drain();
   const QWidget* w = impl_->window.get();
   if (w == nullptr) return {};
-  return qt::FromQtRect(w->frameGeometry(), qt::DesktopHeight());
+  return qt::FromQtScreenRect(w->frameGeometry());
 }
 
 }  // namespace platform::gui

@@ -13,7 +13,7 @@ DialogWindow::DialogWindow(Dialog::Impl* owner, Rect outer, bool fixed_size)
     : owner_(owner), outer_(outer), fixed_size_(fixed_size) {}
 
 void DialogWindow::ApplyGeometry() {
-  const QRect outer = ToQtRect(outer_, DesktopHeight());
+  const QRect outer = ToQtScreenRect(outer_);
   // The asked size includes the frame: whatever the window manager adds
   // comes off the client area.
   const QSize client(std::max(0, outer.width() - frame_.left() - frame_.right()),

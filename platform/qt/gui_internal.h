@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/gui/common/desktop_layout.h"
 #include "platform/gui/common/operation_queue.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
@@ -46,9 +47,14 @@ QIcon ProgramIcon();
 
 // --- desktop ------------------------------------------------------------------
 
-// Remembers the primary screen's size (GUI thread) so other threads can ask.
-void RecordDesktop();
-int DesktopHeight();
+// Follows the screens from now on (GUI thread), so that every thread can
+// ask where they lie.
+void WatchScreens();
+common::DesktopLayout Desktop();
+// A top-level window's outer frame between the program's terms and Qt's
+// screen coordinates.
+QRect ToQtScreenRect(const Rect& r);
+Rect FromQtScreenRect(const QRect& r);
 
 // --- geometry --------------------------------------------------------------
 

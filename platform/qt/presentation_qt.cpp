@@ -5,7 +5,6 @@
 #include <QIcon>
 #include <QPalette>
 #include <QPixmap>
-#include <QScreen>
 
 #include <optional>
 
@@ -70,23 +69,6 @@ QIcon ProgramIcon() {
   return icon;
 }
 
-namespace {
-std::atomic<int> g_desktop_width{0};
-std::atomic<int> g_desktop_height{0};
-}  // namespace
-
-void RecordDesktop() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  const QRect r = screen->geometry();
-  g_desktop_width.store(r.width());
-  g_desktop_height.store(r.height());
-}
-
-int DesktopHeight() {
-  return g_desktop_height.load();
-}
-
 QRect ToQtRect(const Rect& r, int area_height) {
   const common::PixelRect p = common::ToTopDown(r, area_height);
   return {p.x, p.y, p.width, p.height};
@@ -103,12 +85,3 @@ void SetColour(QWidget& widget, QPalette::ColorRole role, int colour) {
 }
 
 }  // namespace platform::gui::qt
-
-namespace platform::gui {
-
-Size DesktopSize() {
-  return Size{static_cast<double>(qt::g_desktop_width.load()),
-              static_cast<double>(qt::g_desktop_height.load())};
-}
-
-}  // namespace platform::gui

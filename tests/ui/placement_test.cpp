@@ -4,15 +4,21 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "agent/ui/help.h"
+#include "platform/gui/common/desktop_layout.h"
 
 namespace {
 
 using kovalo::CenterPos;
 using kovalo::HelpAddress;
+using kovalo::TopRightPos;
 using platform::gui::Point;
+using platform::gui::Rect;
 using platform::gui::Size;
+using platform::gui::common::DesktopLayout;
+using platform::gui::common::PixelRect;
 
 TEST(CenterPos, CentresRaisedAndKeptBelowTheTop) {
   struct Case {
@@ -42,6 +48,63 @@ TEST(CenterPos, CentresRaisedAndKeptBelowTheTop) {
                                     << c.area.width << "x" << c.area.height);
     EXPECT_EQ(CenterPos(c.window, c.area), c.expected);
   }
+}
+
+TEST(Placement, SquareAndCentredWindowsLandOnThePrimaryScreen) {
+  // Screens as the window system reports them (top-left origin, y down),
+  // the primary first; where the square and the settings window must then
+  // appear, in the same terms.
+  struct Case {
+    const char* what;
+    std::vector<PixelRect> screens;
+    PixelRect square;
+    PixelRect settings;
+  };
+  const Case cases[] = {
+      {"one screen", {{0, 0, 1920, 1080}}, {1908, 0, 12, 12}, {712, 384, 496, 278}},
+      {"a taller screen to the left",
+       {{1280, 0, 1920, 1080}, {0, 0, 1280, 1440}},
+       {3188, 0, 12, 12},
+       {1992, 384, 496, 278}},
+      {"a screen above",
+       {{0, 1080, 1920, 1080}, {0, 0, 1920, 1080}},
+       {1908, 1080, 12, 12},
+       {712, 1464, 496, 278}},
+      {"screens left of and above the origin",
+       {{0, 0, 1920, 1080}, {-1280, -200, 1280, 1024}},
+       {1908, 0, 12, 12},
+       {712, 384, 496, 278}},
+      {"off every edge, with screens left, above and lower right",
+       {{1280, 400, 1920, 1080}, {0, 0, 1280, 1024}, {1400, 0, 1024, 400}, {3200, 900, 800, 1200}},
+       {3188, 400, 12, 12},
+       {1992, 784, 496, 278}},
+      {"a smaller primary screen right of a larger one",
+       {{2560, 300, 1280, 1024}, {0, 0, 2560, 1440}},
+       {3828, 300, 12, 12},
+       {2952, 656, 496, 278}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DesktopLayout desktop(c.screens, 0);
+    const Rect primary = desktop.PrimaryScreen();
+    EXPECT_EQ(desktop.ToSystem(primary), c.screens[0]);
+
+    const Size square{12, 12};
+    EXPECT_EQ(desktop.ToSystem({TopRightPos(square, primary), square}), c.square);
+    const Size settings{496, 278};
+    EXPECT_EQ(desktop.ToSystem({CenterPos(settings, primary), settings}), c.settings);
+  }
+}
+
+TEST(Placement, PrimaryScreenPickedByIndex) {
+  const std::vector<PixelRect> screens = {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}};
+  const DesktopLayout desktop(screens, 1);
+  EXPECT_EQ(desktop.DesktopSize(), (Size{3200, 1080}));
+  EXPECT_EQ(desktop.PrimaryScreen(), (Rect{{1280, 0}, {1920, 1080}}));
+  // An index past the list falls back to the first screen; no screen at all
+  // is an empty desktop.
+  EXPECT_EQ(DesktopLayout(screens, 7).PrimaryScreen(), (Rect{{0, 56}, {1280, 1024}}));
+  EXPECT_EQ(DesktopLayout({}, 0).PrimaryScreen(), (Rect{}));
 }
 
 class ServiceUrl {

@@ -187,7 +187,7 @@ Rect Dialog::Bounds() const {
   if (impl_->hwnd == nullptr) return {};
   RECT r;
   GetWindowRect(impl_->hwnd, &r);
-  return win32::FromRect(r, win32::DesktopHeight());
+  return win32::FromScreenRect(r);
 }
 
 }  // namespace platform::gui

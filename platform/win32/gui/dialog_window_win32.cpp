@@ -198,7 +198,7 @@ void CreateDialogWindow(const std::shared_ptr<Dialog::Impl>& impl,
   // Windows without a title bar (the square, the notification box) do not
   // take the focus from the user's window when they appear.
   impl->activate_on_show = s.title_bar;
-  const RECT r = ToRect(impl->outer, DesktopHeight());
+  const RECT r = ToScreenRect(impl->outer);
   HWND owner_hwnd = owner ? owner->hwnd : nullptr;
   CreateWindowExW(ex_style, kDialogClass, Wide(s.title).c_str(), style, r.left, r.top,
                   r.right - r.left, r.bottom - r.top, owner_hwnd, nullptr,

@@ -1,7 +1,9 @@
 // Program texts, palette indexes, compound font names and the lower-left
 // geometry convention, turned into the Windows API's terms.
 #include <cmath>
+#include <vector>
 
+#include "platform/gui/common/desktop_layout.h"
 #include "platform/gui/common/font_name.h"
 #include "platform/gui/common/lower_left.h"
 #include "platform/gui/common/palette.h"
@@ -86,8 +88,48 @@ Font DefaultFont(HWND window) {
   return Font(CreateFontIndirectW(&font));
 }
 
-int DesktopHeight() {
-  return GetSystemMetrics(SM_CYSCREEN);
+namespace {
+
+struct Monitors {
+  std::vector<common::PixelRect> screens;
+  std::size_t primary = 0;
+};
+
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+  auto* found = reinterpret_cast<Monitors*>(data);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoW(monitor, &info)) {
+    if (info.dwFlags & MONITORINFOF_PRIMARY) found->primary = found->screens.size();
+    const RECT& r = info.rcMonitor;
+    found->screens.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+  }
+  return TRUE;
+}
+
+Rect Scaled(const Rect& r, double s) {
+  return Rect{{r.pos.x * s, r.pos.y * s}, {r.size.width * s, r.size.height * s}};
+}
+
+}  // namespace
+
+common::DesktopLayout Desktop() {
+  Monitors found;
+  EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&found));
+  if (found.screens.empty()) {
+    found.screens.push_back({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+  }
+  return common::DesktopLayout(found.screens, found.primary);
+}
+
+RECT ToScreenRect(const Rect& r) {
+  const common::PixelRect p = Desktop().ToSystem(Scaled(r, GeometryScale()));
+  return RECT{p.x, p.y, p.x + p.width, p.y + p.height};
+}
+
+Rect FromScreenRect(const RECT& r) {
+  const Rect device = Desktop().FromSystem({r.left, r.top, r.right - r.left, r.bottom - r.top});
+  return Scaled(device, 1 / GeometryScale());
 }
 
 double GeometryScale() {
@@ -123,8 +165,13 @@ Rect FromRect(const RECT& r, int area_height) {
 namespace platform::gui {
 
 Size DesktopSize() {
+  const Size device = win32::Desktop().DesktopSize();
   const double s = win32::GeometryScale();
-  return Size{GetSystemMetrics(SM_CXSCREEN) / s, GetSystemMetrics(SM_CYSCREEN) / s};
+  return Size{device.width / s, device.height / s};
+}
+
+Rect PrimaryScreen() {
+  return win32::Scaled(win32::Desktop().PrimaryScreen(), 1 / win32::GeometryScale());
 }
 
 }  // namespace platform::gui

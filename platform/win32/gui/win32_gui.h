@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/gui/common/desktop_layout.h"
 #include "platform/gui/common/operation_queue.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
@@ -86,13 +87,16 @@ UINT DpiOf(HWND window);
 
 // --- desktop and geometry ------------------------------------------------------------
 
-// In the system's pixels.
-int DesktopHeight();
 // System pixels per program pixel: 1 at 96 DPI, 1.5 at 144 DPI.
 double GeometryScale();
-// Program rectangle on the desktop or in a parent's drawing area (whose
-// height is given in the system's pixels) -> the API's rectangle (top-left
-// origin, y down, system pixels), and back.
+// The monitors as they are now, in the system's pixels.
+common::DesktopLayout Desktop();
+// A top-level window's outer frame on the desktop (program pixels) -> the
+// API's screen rectangle (top-left origin, y down, system pixels), and back.
+RECT ToScreenRect(const Rect& r);
+Rect FromScreenRect(const RECT& r);
+// Program rectangle in a parent's drawing area (whose height is given in the
+// system's pixels) -> the API's rectangle, and back.
 RECT ToRect(const Rect& r, int area_height);
 Rect FromRect(const RECT& r, int area_height);
 

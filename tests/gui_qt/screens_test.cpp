@@ -1,0 +1,187 @@
+// Several screens, as Qt reports them: the desktop is the rectangle around
+// all of them, the primary screen lies where the screens say, top-level
+// windows are placed from the desktop's lower-left corner, and a message box
+// is centred on the primary screen. Each layout is shown by this same
+// program started again as a child on Qt's offscreen platform, which takes
+// a screen list from a file (one platform per process).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/gui/application.h"
+#include "platform/gui/dialog.h"
+#include "platform/gui/test_access.h"
+#include "tests/gui/gui_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using namespace platform::gui;
+using PixelRect = platform::gui::common::PixelRect;
+namespace gt = platform::gui::testing;
+
+constexpr const char* kReportVariable = "KOVALO_SCREENS_REPORT";
+
+std::string Line(const std::string& what, const PixelRect& r) {
+  std::ostringstream out;
+  out << what << ' ' << r.x << ' ' << r.y << ' ' << r.width << ' ' << r.height << '\n';
+  return out.str();
+}
+
+PixelRect Native(const QRect& r) {
+  return {r.x(), r.y(), r.width(), r.height()};
+}
+
+// The child's part: what the toolkit makes of the screens it was given.
+TEST(ScreensScene, Report) {
+  const char* report_path = std::getenv(kReportVariable);
+  if (report_path == nullptr) GTEST_SKIP() << "runs only as the child of Screens";
+  kovalo::testing::StartToolkit();
+  std::string report =
+      "primary-name " + QGuiApplication::primaryScreen()->name().toStdString() + "\n";
+
+  const Rect primary = PrimaryScreen();
+  const Size desktop = DesktopSize();
+  report +=
+      Line("desktop", {0, 0, static_cast<int>(desktop.width), static_cast<int>(desktop.height)});
+  report += Line("primary",
+                 {static_cast<int>(primary.pos.x), static_cast<int>(primary.pos.y),
+                  static_cast<int>(primary.size.width), static_cast<int>(primary.size.height)});
+
+  // The square's place: the primary screen's top right-hand corner.
+  DialogSettings square_settings;
+  square_settings.task_list = false;
+  square_settings.title_bar = false;
+  auto square = Dialog::Create(
+      nullptr, {primary.pos.x + primary.size.width - 12, primary.pos.y + primary.size.height - 12},
+      {12, 12}, square_settings);
+  square->Show();
+  report += Line("square", gt::ScreenRect(gt::IdOf(*square)));
+  const Rect back = square->Bounds();
+  report +=
+      Line("square-back", {static_cast<int>(back.pos.x), static_cast<int>(back.pos.y),
+                           static_cast<int>(back.size.width), static_cast<int>(back.size.height)});
+
+  gt::RunLater(std::chrono::milliseconds(100), [&report] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (box == nullptr) return;
+    report += Line("message", Native(box->frameGeometry()));
+    gt::ConfirmMessageBox();
+  });
+  ShowMessageBox("Bitte Kundenschluessel eingeben");
+  std::ofstream(report_path) << report;
+}
+
+struct Screen {
+  std::string name;  // the offscreen platform makes the first name in order the primary one
+  PixelRect r;
+};
+
+std::string ScreenList(const std::vector<Screen>& screens) {
+  std::ostringstream json;
+  json << "{\"screens\": [";
+  for (std::size_t i = 0; i < screens.size(); ++i) {
+    const Screen& s = screens[i];
+    json << (i ? ", " : "") << "{\"name\": \"" << s.name << "\", \"x\": " << s.r.x
+         << ", \"y\": " << s.r.y << ", \"width\": " << s.r.width << ", \"height\": " << s.r.height
+         << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}";
+  }
+  json << "]}\n";
+  return json.str();
+}
+
+PixelRect Read(const std::string& report, const std::string& what) {
+  std::istringstream in(report);
+  std::string word;
+  while (in >> word) {
+    if (word == what) {
+      PixelRect r;
+      in >> r.x >> r.y >> r.width >> r.height;
+      return r;
+    }
+    in.ignore(1 << 16, '\n');
+  }
+  ADD_FAILURE() << "no " << what << " in the report:\n" << report;
+  return {};
+}
+
+TEST(Screens, WindowsLandOnThePrimaryScreen) {
+  if (std::getenv(kReportVariable) != nullptr) GTEST_SKIP() << "child run";
+  struct Case {
+    const char* what;
+    std::vector<Screen> screens;  // the primary one first
+    PixelRect desktop;            // size only
+    PixelRect primary;            // the program's terms: lower-left, y up
+    PixelRect square;             // on the screen: top-left, y down
+  };
+  const Case cases[] = {
+      {"one screen",
+       {{"a", {0, 0, 1920, 1080}}},
+       {0, 0, 1920, 1080},
+       {0, 0, 1920, 1080},
+       {1908, 0, 12, 12}},
+      {"a taller screen to the left",
+       {{"a", {1280, 0, 1920, 1080}}, {"b", {0, 0, 1280, 1440}}},
+       {0, 0, 3200, 1440},
+       {1280, 360, 1920, 1080},
+       {3188, 0, 12, 12}},
+      {"screens to the left, above and below",
+       {{"a", {1280, 400, 1920, 1080}},
+        {"b", {0, 0, 1280, 1024}},
+        {"c", {1400, 0, 1024, 400}},
+        {"d", {1280, 1480, 800, 600}}},
+       {0, 0, 3200, 2080},
+       {1280, 600, 1920, 1080},
+       {3188, 400, 12, 12}},
+      {"primary below the other",
+       {{"a", {0, 1080, 1280, 1024}}, {"b", {0, 0, 1920, 1080}}},
+       {0, 0, 1920, 2104},
+       {0, 0, 1280, 1024},
+       {1268, 1080, 12, 12}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kovalo::testing::TempFolder folder;
+    const std::string layout = folder.File("screens.json");
+    std::ofstream(layout) << ScreenList(c.screens);
+    const std::string report_path = folder.File("report");
+
+    kovalo::testing::ChildSpec launch;
+    launch.program = "/proc/self/exe";
+    launch.args = {"--gtest_filter=ScreensScene.Report"};
+    launch.env = {{"QT_QPA_PLATFORM", "offscreen:configfile=" + layout},
+                  {kReportVariable, report_path}};
+    launch.stderr_path = folder.File("child.err");
+    kovalo::testing::ChildProcess child;
+    ASSERT_TRUE(child.Start(launch));
+    ASSERT_EQ(child.Wait(std::chrono::seconds(20)), 0)
+        << kovalo::testing::ReadBytes(folder.File("child.err"));
+    const std::string report = kovalo::testing::ReadBytes(report_path);
+    ASSERT_NE(report.find("primary-name " + c.screens[0].name + "\n"), std::string::npos) << report;
+
+    EXPECT_EQ(Read(report, "desktop"), c.desktop);
+    EXPECT_EQ(Read(report, "primary"), c.primary);
+    EXPECT_EQ(Read(report, "square"), c.square);
+    EXPECT_EQ(Read(report, "square-back"),
+              (PixelRect{c.primary.x + c.primary.width - 12, c.primary.y + c.primary.height - 12,
+                         12, 12}));
+    // Centred on the primary screen, within a pixel.
+    const PixelRect message = Read(report, "message");
+    const PixelRect& p = c.screens[0].r;
+    EXPECT_NEAR(message.x + message.width / 2.0, p.x + p.width / 2.0, 1.0);
+    EXPECT_NEAR(message.y + message.height / 2.0, p.y + p.height / 2.0, 1.0);
+  }
+}
+
+}  // namespace
