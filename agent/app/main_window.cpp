@@ -54,11 +54,14 @@ std::shared_ptr<platform::gui::Dialog> CreateMainWindow() {
   using namespace platform::gui;
   DialogSettings settings;
   settings.task_list = false;
-  settings.always_on_top = false;
+  // Above other windows: a square hidden behind a window tells nothing.
+  settings.always_on_top = true;
   settings.title_bar = false;
   settings.min_button = false;
   settings.max_button = false;
   settings.border = 4;
+  // In its corner also where the desktop places windows itself.
+  settings.pinned = true;
 
   const Size size{kSquare, kSquare};
   std::shared_ptr<Dialog> oDlg =

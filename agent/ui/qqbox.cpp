@@ -62,6 +62,7 @@ void OPEN_QQBOX(const std::string& txt, std::optional<int> farbe) {
   settings.min_button = false;
   settings.max_button = false;
   settings.task_list = false;
+  settings.pinned = true;  // in the middle, also where the desktop places windows itself
   std::shared_ptr<Dialog> box =
       Dialog::Create(nullptr, CenterPos(layout.size, PrimaryScreen()), layout.size, settings);
   box->OnClose([] {});  // a close request changes nothing

@@ -19,6 +19,11 @@ struct DialogSettings {
   bool icon = false;  // the program icon
   std::string title;  // ANSI
   bool move_with_owner = false;
+  // For small windows without a title bar (the square, the notification
+  // box): exactly where asked, also on desktops that otherwise place windows
+  // themselves; never listed in the task list and never taking the keyboard
+  // focus, but taking mouse clicks.
+  bool pinned = false;
 };
 
 class Dialog {

@@ -4,10 +4,12 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include <cstdlib>
 #include <vector>
 
 #include "platform/gui/application.h"
 #include "platform/qt/gui_internal.h"
+#include "platform/qt/session_platform.h"
 
 namespace platform::gui {
 
@@ -53,6 +55,12 @@ void Initialize(int& argc, char** argv) {
   Arguments& args = TheArguments();
   for (int i = 0; i < argc; ++i) args.storage.emplace_back(argv[i] != nullptr ? argv[i] : "");
   if (args.storage.empty()) args.storage.emplace_back("kovalo");
+  if (qt::WantsX11OnWayland([](const char* name) { return std::getenv(name); }, args.storage)) {
+    // Not through the environment: programs started from here (the file
+    // browser, the web browser) choose for themselves.
+    args.storage.emplace_back("-platform");
+    args.storage.emplace_back("xcb");
+  }
   for (std::string& s : args.storage) args.argv.push_back(s.data());
   args.argv.push_back(nullptr);
   args.argc = static_cast<int>(args.storage.size());

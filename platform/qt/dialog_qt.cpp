@@ -10,6 +10,15 @@ namespace platform::gui {
 namespace {
 
 Qt::WindowFlags FlagsFor(const DialogSettings& s) {
+  if (s.pinned && !s.title_bar) {
+    // Not a tool window: without an owner, Qt makes one transient for a
+    // hidden window of its own, and a compositor that places windows itself
+    // shows such a window nowhere or where it likes. A plain window with a
+    // place of its own lands where asked.
+    Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+    if (s.always_on_top) flags |= Qt::WindowStaysOnTopHint;
+    return flags;
+  }
   Qt::WindowFlags flags = s.task_list ? Qt::Window : Qt::Tool;
   if (!s.title_bar) {
     flags |= Qt::FramelessWindowHint;
@@ -30,6 +39,13 @@ void CreateWindow(const std::shared_ptr<Dialog::Impl>& impl,
   window->setWindowTitle(qt::ToQt(s.title));
   if (s.icon) window->setWindowIcon(qt::ProgramIcon());
   window->setAutoFillBackground(true);
+  if (s.pinned && !s.title_bar) {
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    // The square says its state in words while the pointer rests on it,
+    // although it never becomes the active window.
+    window->setAttribute(Qt::WA_AlwaysShowToolTips);
+    window->KeepOffTaskList();
+  }
   window->ApplyGeometry();
   if (qt::DialogWindow* owner_window = qt::WindowOf(owner)) {
     // Owned windows stay above their owner; they are not Qt children, so

@@ -80,6 +80,8 @@ void DialogWindow::moveEvent(QMoveEvent* event) {
 }
 
 void DialogWindow::showEvent(QShowEvent* event) {
+  // Comes before the window is mapped, while hints still count.
+  if (off_task_list_) qt::KeepOffTaskList(*this);
   QWidget::showEvent(event);
   FollowFrame();
 }

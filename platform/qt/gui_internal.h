@@ -119,6 +119,9 @@ class DialogWindow : public QWidget {
   void PlaceControl(Control::Impl& control) const;
   // The proxy lets go of the window before it is deleted later.
   void Detach() { owner_ = nullptr; }
+  // Not listed in the task list or the pager, whatever its kind.
+  void KeepOffTaskList() { off_task_list_ = true; }
+  bool OffTaskList() const { return off_task_list_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -135,6 +138,7 @@ class DialogWindow : public QWidget {
   Rect outer_;
   bool fixed_size_;
   QMargins frame_;  // frame margins the client size was last fitted to
+  bool off_task_list_ = false;
   std::vector<std::shared_ptr<Control::Impl>> controls_;
 };
 
@@ -147,6 +151,10 @@ std::shared_ptr<Control::Impl> CreateControl(
     Dialog& parent, Point pos, Size size,
     std::function<QWidget*(DialogWindow& window, const std::shared_ptr<Control::Impl>& control)>
         build);
+
+// Asks the X11 window manager to leave the window out of the task list and
+// the pager; elsewhere nothing. Before each time the window is shown.
+void KeepOffTaskList(QWidget& window);
 
 // Sets a palette role of a widget to a program colour.
 void SetColour(QWidget& widget, QPalette::ColorRole role, int colour);

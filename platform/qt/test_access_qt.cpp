@@ -82,7 +82,9 @@ WindowTraits TraitsOf(NativeId window) {
   WindowTraits t;
   t.title = Utf8(w->windowTitle());
   t.title_bar = !flags.testFlag(Qt::FramelessWindowHint);
-  t.task_list = w->windowType() != Qt::Tool;
+  const auto* dialog_window = dynamic_cast<const qt::DialogWindow*>(w);
+  t.task_list =
+      w->windowType() != Qt::Tool && (dialog_window == nullptr || !dialog_window->OffTaskList());
   t.on_top = flags.testFlag(Qt::WindowStaysOnTopHint);
   t.min_button = t.title_bar && flags.testFlag(Qt::WindowMinimizeButtonHint);
   t.max_button = t.title_bar && flags.testFlag(Qt::WindowMaximizeButtonHint);

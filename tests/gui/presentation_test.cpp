@@ -212,7 +212,13 @@ TEST_F(Presentation, DialogSettingsReachTheWindow) {
   config.title = "Kovalo Agent 1.0.5";
   DialogSettings sizeable;
   sizeable.border = 0;
+  DialogSettings pinned = square;
+  pinned.pinned = true;
+  DialogSettings pinned_on_top = box;
+  pinned_on_top.pinned = true;
   const Case cases[] = {
+      {"pinned", pinned, {"", false, false, false, false, false, false, false}},
+      {"pinned on top", pinned_on_top, {"", false, false, true, false, false, false, false}},
       {"square", square, {"", false, false, false, false, false, false, false}},
       {"box", box, {"", false, false, true, false, false, false, false}},
       {"config", config, {"Kovalo Agent 1.0.5", true, true, false, true, false, false, false}},

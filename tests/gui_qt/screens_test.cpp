@@ -63,6 +63,7 @@ TEST(ScreensScene, Report) {
   DialogSettings square_settings;
   square_settings.task_list = false;
   square_settings.title_bar = false;
+  square_settings.pinned = true;
   auto square = Dialog::Create(
       nullptr, {primary.pos.x + primary.size.width - 12, primary.pos.y + primary.size.height - 12},
       {12, 12}, square_settings);
