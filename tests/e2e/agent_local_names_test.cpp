@@ -102,7 +102,9 @@ TEST_F(LocalNamesTest, FirstStartTakesTheTypedKeyAtOnceAndExchangesInThatFolder)
     // letters that it cannot hold.
     for (const auto& [name, value] : request.fields) {
       if (name != "filename") continue;
-      EXPECT_EQ(value, appdata_.Path() + "/?ukasz ??????? ??/kovalo_agent/upload/frei.txt");
+      EXPECT_EQ(value, appdata_.Path() +
+                           "/?ukasz ??????? ?"
+                           "?/kovalo_agent/upload/frei.txt");
       EXPECT_EQ(value, platform::LocalToAnsi(data_ + "upload/frei.txt"));
     }
   }

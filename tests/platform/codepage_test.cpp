@@ -65,12 +65,14 @@ TEST(CodePage, LocalNamesAndTheServicesCodePage) {
       {"Polish l with stroke", "/home/\xC5\x82ukasz", "/home/?ukasz", false},
       {"Cyrillic", "\xD0\xB4\xD0\xBC\xD0\xB8", "???", false},
       {"Chinese, outside the basic plane too", "\xE6\x9D\x8E\xF0\x9F\x98\x80", "??", false},
-      {"a stray byte is taken as Windows-1252", "a\xE4b", "a\xE4b", false},
+      {"a stray byte is taken as Windows-1252", "a\344b", "a\344b", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(platform::LocalToAnsi(c.local), c.ansi);
-    if (c.lossless) EXPECT_EQ(platform::AnsiToLocal(c.ansi), c.local);
+    if (c.lossless) {
+      EXPECT_EQ(platform::AnsiToLocal(c.ansi), c.local);
+    }
     EXPECT_EQ(ToSystem(c.local, CodePage::Local), c.local) << "local names pass unchanged";
     EXPECT_EQ(FromSystem(c.local, CodePage::Local), c.local);
   }

@@ -50,7 +50,9 @@ TEST_F(HelpLauncher, OpensTheAddressOnceAsOneArgumentAndClosesTheBox) {
     Hilfe(c.thema);
     EXPECT_EQ(opener.Calls(), FakeOpener::Call({HelpAddress(c.thema)}));
     EXPECT_NE(kovalo::oQQBOX, nullptr);
-    if (kovalo::oQQBOX) EXPECT_FALSE(kovalo::oQQBOX->Exists());
+    if (kovalo::oQQBOX) {
+      EXPECT_FALSE(kovalo::oQQBOX->Exists());
+    }
     EXPECT_EQ(HiddenBoxTexts(), std::vector<QString>{c.box_text});
     SettleWindows();
     EXPECT_TRUE(ShownWindows().empty());
