@@ -1,15 +1,13 @@
-// setenv and unsetenv for the tests that are cross-built unchanged: the C
-// library of Windows has _putenv_s instead, whose empty value removes the
-// variable.
+// setenv, unsetenv and gmtime_r for the tests that are cross-built
+// unchanged. Values are UTF-8, as on Linux, and reach the process
+// environment the platform reads as wide text; an empty value stays a value.
 #pragma once
 
-#include <cstdlib>
+#include <ctime>
 
-inline int setenv(const char* name, const char* value, int overwrite) {
-  if (!overwrite && std::getenv(name) != nullptr) return 0;
-  return _putenv_s(name, value);
-}
+int setenv(const char* name, const char* value, int overwrite);
+int unsetenv(const char* name);
 
-inline int unsetenv(const char* name) {
-  return _putenv_s(name, "");
+inline std::tm* gmtime_r(const std::time_t* time, std::tm* out) {
+  return gmtime_s(out, time) == 0 ? out : nullptr;
 }
