@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "agent/foundation/text_helpers.h"
 
@@ -38,6 +39,23 @@ AssocRef ContainerUnder(Assoc& parent, std::string_view name) {
   Value found = parent.r(name);
   if (found.IsObject() && found.Object()) return found.Object();
   return Assoc::New();
+}
+
+// How many bytes of `text` are `c`. In blocks of fixed length, which the
+// compiler turns into vector compares: the byte-wise count of std::count
+// took a tenth of the time of decoding a short answer.
+std::size_t CountOf(std::string_view text, char c) {
+  constexpr std::size_t kBlock = 64;
+  std::size_t n = 0;
+  const char* p = text.data();
+  std::size_t left = text.size();
+  for (; left >= kBlock; left -= kBlock, p += kBlock) {
+    unsigned in_block = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) in_block += p[k] == c ? 1 : 0;
+    n += in_block;
+  }
+  for (std::size_t k = 0; k < left; ++k) n += p[k] == c ? 1 : 0;
+  return n;
 }
 
 bool HasLineBreak(std::string_view text) {
@@ -126,8 +144,8 @@ AssocRef QUERY_DECODE(std::string_view rx) {
   const auto hold = oRet->Hold();
   // Room for one entry per piece, up to a bound: pieces that repeat a name
   // would otherwise reserve more than they fill.
-  constexpr std::size_t kReserveUpTo = 1 << 20;
-  oRet->Reserve(std::min<std::size_t>(1 + std::count(rx.begin(), rx.end(), '&'), kReserveUpTo));
+  constexpr std::size_t kReserveUpTo = std::size_t{1} << 18;
+  oRet->Reserve(std::min<std::size_t>(1 + CountOf(rx, '&'), kReserveUpTo));
   std::string_view rest = rx;
   while (true) {
     const std::size_t amp = rest.find('&');
@@ -139,13 +157,19 @@ AssocRef QUERY_DECODE(std::string_view rx) {
 }
 
 std::string URL_DECODE(std::string_view txt) {
+  // Up to the first "+" or "%" the text is its own decoding; many values
+  // (file names, numbers, keys) hold neither and are copied whole.
+  std::size_t plain = 0;
+  while (plain < txt.size() && txt[plain] != '%' && txt[plain] != '+') ++plain;
+  if (plain == txt.size()) return std::string(txt);
+
   // The exact length first: a large file's text is held once, not in room
   // for its encoded length. (Short values do without: their room differs
   // by a few bytes.)
   constexpr std::size_t kCountFrom = 256;
   std::size_t escapes = 0;
   if (txt.size() >= kCountFrom) {
-    for (std::size_t at = txt.find('%'); at != std::string_view::npos;) {
+    for (std::size_t at = txt.find('%', plain); at != std::string_view::npos;) {
       const bool escape =
           at + 2 < txt.size() && HexDigit(txt[at + 1]) >= 0 && HexDigit(txt[at + 2]) >= 0;
       escapes += escape ? 1 : 0;
@@ -154,9 +178,10 @@ std::string URL_DECODE(std::string_view txt) {
   }
   std::string ret;
   ret.resize(txt.size() - 2 * escapes);
-  char* out = ret.data();
-  const char* in = txt.data();
-  const char* const end = in + txt.size();
+  std::memcpy(ret.data(), txt.data(), plain);
+  char* out = ret.data() + plain;
+  const char* in = txt.data() + plain;
+  const char* const end = txt.data() + txt.size();
   while (in < end) {
     const char c = *in;
     if (c == '%' && end - in > 2) {

@@ -262,14 +262,32 @@ void AssocIndex::Erase(std::string_view name, std::uint32_t position) {
 }
 
 void AssocIndex::Reserve(std::size_t names) {
-  nodes_.reserve(names + names / 4);
+  // Up to a bound: a caller's guess may count names that turn out to repeat,
+  // and past it growing costs little next to the rest of the work.
+  constexpr std::size_t kUpTo = std::size_t{1} << 15;
+  names = std::min(names, kUpTo);
+  // Numbered names take about one node (and one edge into it) and a label
+  // byte and a half each.
+  nodes_.reserve(names + names / 4 + 1);
+  labels_.reserve(names * 2);
+  if (edge_count_ == 0) {
+    // The table at the size it would grow to for that many edges; larger
+    // would only spread the lookups over more memory.
+    int bits = 6;
+    while ((std::size_t{1} << bits) < 2 * (names + 1)) ++bits;
+    if (bits > edge_bits_) {
+      edge_bits_ = bits;
+      edges_.assign(std::size_t{1} << bits, Edge{});
+    }
+  }
 }
 
 void AssocIndex::Clear() {
+  // The lists keep their room, the edge table its size: a container that
+  // starts its index at the sixteenth name keeps what it reserved for more.
   nodes_.clear();
   free_.clear();
-  edges_.clear();
-  edge_bits_ = 0;
+  if (edge_count_ != 0) std::fill(edges_.begin(), edges_.end(), Edge{});
   edge_count_ = 0;
   labels_.clear();
   dead_label_bytes_ = 0;

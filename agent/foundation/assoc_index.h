@@ -35,6 +35,7 @@ class AssocIndex {
   // lists costs a pass over the entries.
   void Erase(std::string_view name, std::uint32_t position);
 
+  // Forgets every name; the lists keep their room, the edge table its size.
   void Clear();
   // Room for about `names` names.
   void Reserve(std::size_t names);
