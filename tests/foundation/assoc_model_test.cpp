@@ -69,6 +69,15 @@ class Model {
   std::vector<std::pair<std::string, Value>> entries_;
 };
 
+// A copy of `v` with lists of its own: a list shared by both sides would
+// take every later addition twice and always compare equal.
+Value Fresh(const Value& v) {
+  if (!v.IsList()) return v;
+  std::vector<Value> items;
+  for (const Value& item : *v.AsList()) items.push_back(Fresh(item));
+  return Value::NewList(std::move(items));
+}
+
 // Same kind and same content; lists element by element (each side keeps
 // lists of its own).
 bool Same(const Value& a, const Value& b) {
@@ -162,6 +171,10 @@ struct RandomRun {
   // shrinks back below it, through removals and zap.
   int add_weight;
   int del_weight;
+  // A zap at one step in this many: rare lets the container grow large;
+  // frequent empties indexed containers again and again, and the index must
+  // keep nothing of the names before.
+  int zap_one_in;
 };
 
 void Play(const RandomRun& run) {
@@ -171,14 +184,18 @@ void Play(const RandomRun& run) {
   for (int step = 0; step < run.steps; ++step) {
     const int pick = names.Below(100);
     std::string what;
-    if (pick < run.add_weight) {
+    if (names.Below(run.zap_one_in) == 0) {
+      what = "zap";
+      a->zap();
+      model.zap();
+    } else if (pick < run.add_weight) {
       const std::string name = names.Below(3) == 0 ? names.Searched(model) : names.Stored();
       const Value v = names.AnyValue();
       switch (names.Below(3)) {
         case 0:
           what = "s";
           a->s(name, v);
-          model.s(name, v);
+          model.s(name, Fresh(v));
           break;
         case 1: {
           what = "ad";
@@ -200,13 +217,15 @@ void Play(const RandomRun& run) {
       what = "del " + Show(name);
       a->del(name);
       model.del(name);
-    } else if (pick == 99 && names.Below(20) == 0) {
-      what = "zap";
-      a->zap();
-      model.zap();
     } else if (pick == 98) {
       what = "clone";
       a = a->clone();
+    } else if (pick == 97) {
+      // Room asked for at any size, as a decoder does before filling; it
+      // changes nothing that can be seen.
+      const int room = names.Below(3) == 0 ? names.Below(40) : names.Below(6000);
+      what = "Reserve " + std::to_string(room);
+      a->Reserve(static_cast<std::size_t>(room));
     } else {
       const std::string name = names.Searched(model);
       what = "r " + Show(name);
@@ -228,13 +247,15 @@ void Play(const RandomRun& run) {
 TEST(AssocAgainstScanModel, RandomRunsGiveTheSameResultsAndContents) {
   const RandomRun runs[] = {
       // Small: around the size where the index starts.
-      {1, 20000, 45, 35},
-      {2, 20000, 40, 40},
+      {1, 20000, 45, 35, 2000},
+      {2, 20000, 40, 40, 2000},
       // Growing into the thousands with removals all along.
-      {3, 30000, 70, 20},
-      {4, 30000, 60, 25},
+      {3, 30000, 70, 20, 2000},
+      {4, 30000, 60, 25, 2000},
       // Mostly removals after a phase of growth.
-      {5, 30000, 55, 40},
+      {5, 30000, 55, 40, 2000},
+      // Emptied every few hundred steps, after growing well past the index.
+      {6, 30000, 70, 10, 300},
   };
   for (const RandomRun& run : runs) {
     SCOPED_TRACE("seed " + std::to_string(run.seed));
