@@ -52,15 +52,23 @@ std::string LogTimeBlock() {
 }
 
 void WriteExchangeLog(const std::string& path, std::string&& request, const std::string& key,
-                      const std::string& answer_part) {
-  std::string log = std::move(request);
-  MaskKeyInPlace(log, key);
+                      std::string&& answer_part) {
+  MaskKeyInPlace(request, key);
   static const std::string kHead = "Frage:" + kCrLf;
   static const std::string kMiddle = kCrLf + "Antwort:" + kCrLf;
-  log.reserve(log.size() + kHead.size() + kMiddle.size() + answer_part.size());
-  log.insert(0, kHead);
-  log += kMiddle;
-  log += answer_part;
+  // The log is built in the larger of the two texts (a large upload or a
+  // large answer), so that it is never copied whole.
+  std::string log;
+  if (request.size() >= answer_part.size()) {
+    log = std::move(request);
+    log.reserve(log.size() + kHead.size() + kMiddle.size() + answer_part.size());
+    log.insert(0, kHead);
+    log += kMiddle;
+    log += answer_part;
+  } else {
+    log = std::move(answer_part);
+    log.insert(0, kHead + request + kMiddle);
+  }
   MyWriteFile(path, log);
 }
 

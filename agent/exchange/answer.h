@@ -33,9 +33,9 @@ std::string LogTimeBlock();
 std::string NowTimeText();
 
 // Writes an exchange log: "Frage:", the request with the key masked,
-// "Antwort:", then `answer_part`. Consumes `request` to spare a copy of
-// large uploads.
+// "Antwort:", then `answer_part`. Consumes both texts to spare a copy of a
+// large upload or a large answer.
 void WriteExchangeLog(const std::string& path, std::string&& request, const std::string& key,
-                      const std::string& answer_part);
+                      std::string&& answer_part);
 
 }  // namespace kovalo

@@ -157,7 +157,7 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
   std::string rx = PostRequest(txt);
   const AssocRef oRX = QUERY_DECODE(rx);
   rx += LogTimeBlock();
-  rx += oRX->dump();
+  oRX->dump(rx);
 
   bool ok = true;
   // Non-exact comparison: the local value matches when it begins with the
@@ -211,7 +211,7 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
 
   DOWNLOAD_OK = ok;
   FARBE_AKTIV(false, drawingArea);
-  WriteExchangeLog(FILEPATH + "download.log", std::move(txt), who.key, rx);
+  WriteExchangeLog(FILEPATH + "download.log", std::move(txt), who.key, std::move(rx));
 }
 
 }  // namespace kovalo

@@ -94,7 +94,7 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
 
   rx += LogTimeBlock();
   rx += "Dekodierte Daten:" + kCrLf;
-  rx += oRX->dump();
+  oRX->dump(rx);
 
   bool ok = true;
   const std::string answer_agent = AnswerField(*oRX, "agent", "?");
@@ -130,7 +130,7 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
 
   UPLOAD_OK = ok;
   FARBE_AKTIV(false, drawingArea);
-  WriteExchangeLog(FILEPATH + "upload.log", std::move(txt), who.key, rx);
+  WriteExchangeLog(FILEPATH + "upload.log", std::move(txt), who.key, std::move(rx));
 }
 
 }  // namespace kovalo

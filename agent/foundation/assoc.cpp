@@ -110,10 +110,15 @@ Value Assoc::n(const Value& such, Value wert) const {
 }
 
 std::string Assoc::dump(int re) {
+  std::string out;
+  dump(out, re);
+  return out;
+}
+
+void Assoc::dump(std::string& out, int re) {
   Lock lock(mutex_);
   if (!trim.has_value()) trim = false;
-  std::string out;
-  if (namen_.empty()) return out;
+  if (namen_.empty()) return;
 
   std::size_t width = 0;
   for (const std::string& name : namen_) width = std::max(width, name.size());
@@ -166,7 +171,6 @@ std::string Assoc::dump(int re) {
     out.append(text);
     out += "]\r\n";
   }
-  return out;
 }
 
 void Assoc::Reserve(std::size_t entries) {

@@ -38,6 +38,9 @@ class Assoc {
   Value n(const Value& such, Value wert = {}) const;
   // The text rendering of the exchange logs; `re` only counts nesting.
   std::string dump(int re = 0);
+  // The same rendering appended to `out`: a log that already holds a large
+  // answer takes its rendering without a second copy of it.
+  void dump(std::string& out, int re = 0);
   Assoc& zap();
   int len() const;
   // {{name, value}, ...} in order.
