@@ -251,8 +251,15 @@ int Memory(std::size_t megabytes, const std::string& shape) {
     rx = ShortAnswer(static_cast<int>(bytes / 62));
     cycle = false;  // writing a million and a half files would measure the disk
   } else {
+    // This program by its own path: in the shell, /proc/self/exe is the shell.
+    std::error_code ec;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    if (ec) {
+      std::cerr << "cannot find this program: " << ec.message() << "\n";
+      return 1;
+    }
     for (const char* each : {"one", "files", "short"}) {
-      const std::string command = "/proc/self/exe memory " + std::to_string(megabytes) + " " + each;
+      const std::string command = "'" + self + "' memory " + std::to_string(megabytes) + " " + each;
       if (std::system(command.c_str()) != 0) return 1;
     }
     return 0;
