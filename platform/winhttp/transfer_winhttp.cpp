@@ -347,7 +347,14 @@ void Close(const std::shared_ptr<Exchange>& ex) {
   // the meantime.
   std::lock_guard keep(orphans_mutex);
   std::lock_guard lock(ex->mutex);
-  if (!ex->closed) orphans.push_back(ex);
+  if (ex->closed) return;
+  orphans.push_back(ex);
+  // The late callback runs this module's code: a program that unloads the
+  // library right after this call must not pull that code away under it,
+  // so the module stays loaded until the process ends.
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     reinterpret_cast<LPCWSTR>(&OnStatus), &self);
 }
 
 std::optional<INTERNET_PORT> PortNumber(const std::string& text) {
