@@ -3,6 +3,8 @@
 // no shared conversion state between threads and no per-call set-up cost.
 #include "platform/codepage.h"
 
+#include "platform/common/utf8.h"
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -13,7 +15,9 @@
 namespace platform {
 namespace {
 
-constexpr char32_t kNone = 0xFFFFFFFF;
+constexpr char32_t kNone = common::kNotUtf8;
+using common::AppendUtf8;
+using common::NextUtf8;
 
 struct SingleByteCodePage {
   std::array<char32_t, 256> to_unicode{};
@@ -86,65 +90,6 @@ std::string Recode(std::string_view text, CodePage from, CodePage to) {
   std::string out(text.size(), '\0');
   for (std::size_t i = 0; i < text.size(); ++i) out[i] = map[static_cast<unsigned char>(text[i])];
   return out;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | cp >> 6);
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | cp >> 12);
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | cp >> 18);
-    out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// Decodes one UTF-8 character at `pos` and advances past it. A malformed,
-// overlong or surrogate sequence yields kNone and skips one byte, so that
-// each broken byte becomes one '?'.
-char32_t NextUtf8(std::string_view s, std::size_t& pos) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char lead = byte(pos);
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  }
-  int extra;
-  char32_t cp, min;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1, cp = lead & 0x1F, min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, cp = lead & 0x0F, min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, cp = lead & 0x07, min = 0x10000;
-  } else {
-    ++pos;
-    return kNone;
-  }
-  if (pos + extra >= s.size()) {
-    ++pos;
-    return kNone;
-  }
-  for (int i = 1; i <= extra; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) {
-      ++pos;
-      return kNone;
-    }
-    cp = cp << 6 | (byte(pos + i) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++pos;
-    return kNone;
-  }
-  pos += extra + 1;
-  return cp;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/win32/utf8.h"
+#include "platform/common/utf8.h"
 
 namespace platform {
 namespace {
@@ -106,8 +106,8 @@ std::string LocalToAnsi(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t at = pos;
-    const char32_t c = win32::NextUtf8(text, pos);
-    if (c == win32::kNotUtf8) {
+    const char32_t c = common::NextUtf8(text, pos);
+    if (c == common::kNotUtf8) {
       out += text[at];
       continue;
     }
@@ -124,7 +124,7 @@ std::string ToSystem(std::string_view text, CodePage cp) {
   const SingleBytePage& page = Page(cp);
   std::string out;
   out.reserve(text.size() + text.size() / 4);
-  for (char c : text) win32::AppendUtf8(out, page.to_unicode[static_cast<unsigned char>(c)]);
+  for (char c : text) common::AppendUtf8(out, page.to_unicode[static_cast<unsigned char>(c)]);
   return out;
 }
 
@@ -134,8 +134,8 @@ std::string FromSystem(std::string_view text, CodePage cp) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
-    const char32_t c = win32::NextUtf8(text, pos);
-    const int b = c == win32::kNotUtf8 ? -1 : page.ByteFor(c);
+    const char32_t c = common::NextUtf8(text, pos);
+    const int b = c == common::kNotUtf8 ? -1 : page.ByteFor(c);
     out += static_cast<char>(b < 0 ? '?' : b);
   }
   return out;

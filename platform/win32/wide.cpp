@@ -1,14 +1,14 @@
 #include "platform/win32/wide.h"
 
 #include "platform/codepage.h"
-#include "platform/win32/utf8.h"
+#include "platform/common/utf8.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform::win32 {
 
 std::optional<std::wstring> WideName(std::string_view local) {
   for (std::size_t pos = 0; pos < local.size();) {
-    if (NextUtf8(local, pos) == kNotUtf8) return std::nullopt;
+    if (common::NextUtf8(local, pos) == common::kNotUtf8) return std::nullopt;
   }
   return ToWide(local, CodePage::Local);
 }

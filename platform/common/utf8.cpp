@@ -1,6 +1,6 @@
-#include "platform/win32/utf8.h"
+#include "platform/common/utf8.h"
 
-namespace platform::win32 {
+namespace platform::common {
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -58,4 +58,4 @@ char32_t NextUtf8(std::string_view s, std::size_t& pos) {
   return cp;
 }
 
-}  // namespace platform::win32
+}  // namespace platform::common

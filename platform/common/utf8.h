@@ -1,10 +1,11 @@
-// UTF-8 one code point at a time, for the single-byte code pages.
+// UTF-8 one code point at a time, for the code-page conversions of every
+// backend.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace platform::win32 {
+namespace platform::common {
 
 inline constexpr char32_t kNotUtf8 = 0xFFFFFFFF;
 
@@ -15,4 +16,4 @@ void AppendUtf8(std::string& out, char32_t cp);
 // byte counts once.
 char32_t NextUtf8(std::string_view s, std::size_t& pos);
 
-}  // namespace platform::win32
+}  // namespace platform::common
