@@ -34,7 +34,7 @@ class AgentAutostartTest : public AgentTest {
     for (pid_t pid : Running()) kill(pid, SIGKILL);
   }
 
-  testing::ChildSpec Session(testing::ChildSpec launch) const {
+  testing::ChildLaunch Session(testing::ChildLaunch launch) const {
     launch.env = {{"DISPLAY", xvfb_.Display()},
                   {"APPDATA", appdata_.Path()},
                   {"KOVALO_SERVICE_URL", service_.BaseUrl()},
@@ -100,7 +100,7 @@ TEST(AgentAutostartRules, UsersSwitchOverridesTheSystemWideEntry) {
   int runs = 0;
   const auto run = [&](const std::string& program, std::vector<std::string> args,
                        const std::string& config_home) {
-    testing::ChildSpec launch = testing::Command(program, std::move(args));
+    testing::ChildLaunch launch = testing::Command(program, std::move(args));
     launch.env = {{"XDG_CONFIG_HOME", config_home}, {"XDG_CONFIG_DIRS", system}};
     launch.stdout_path = tmp.File("out" + std::to_string(++runs));
     testing::ChildProcess child;

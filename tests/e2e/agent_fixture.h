@@ -37,8 +37,8 @@ class AgentTest : public ::testing::Test {
                                                       "download/\r\nagent = 1\r\n" + extra));
   }
 
-  testing::ChildSpec AgentSpec(const std::string& log_name) const {
-    testing::ChildSpec launch;
+  testing::ChildLaunch AgentLaunch(const std::string& log_name) const {
+    testing::ChildLaunch launch;
     launch.program = testing::AgentBinary();
     launch.env = {{"DISPLAY", xvfb_.Display()},
                   {"APPDATA", appdata_.Path()},
@@ -49,7 +49,7 @@ class AgentTest : public ::testing::Test {
     return launch;
   }
   bool StartAgent(testing::ChildProcess& agent, const std::string& log_name = "agent") {
-    return agent.Start(AgentSpec(log_name));
+    return agent.Start(AgentLaunch(log_name));
   }
 
   // Runs a command on the private display; its standard output.

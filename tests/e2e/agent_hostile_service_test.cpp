@@ -20,7 +20,7 @@ TEST_F(AgentTest, SigtermEndsTheAgentDuringAnEndlessOrDrippingAnswer) {
     SCOPED_TRACE(peer_path);
     testing::HostilePeer peer(peer_path);
     ASSERT_TRUE(peer.Running());
-    testing::ChildSpec launch = AgentSpec("agent");
+    testing::ChildLaunch launch = AgentLaunch("agent");
     for (auto& [name, value] : launch.env)
       if (name == "KOVALO_SERVICE_URL") value = peer.BaseUrl();
     testing::ChildProcess agent;

@@ -24,8 +24,8 @@ class LocalNamesTest : public AgentTest {
     ASSERT_EQ(mkdir(appdata_path_.c_str(), 0700), 0);
     data_ = appdata_path_ + "/kovalo_agent/";
   }
-  testing::ChildSpec Spec() const {
-    testing::ChildSpec launch = AgentSpec("agent");
+  testing::ChildLaunch Launch() const {
+    testing::ChildLaunch launch = AgentLaunch("agent");
     for (auto& [name, value] : launch.env) {
       if (name == "APPDATA") value = appdata_path_;
     }
@@ -50,7 +50,7 @@ class LocalNamesTest : public AgentTest {
 TEST_F(LocalNamesTest, FirstStartTakesTheTypedKeyAtOnceAndExchangesInThatFolder) {
   service_.QueueAnswer("key20", "agent=1&serial=4711&files=1&file1=Buchung+M%FCller.txt&txt1=B1");
   testing::ChildProcess agent;
-  ASSERT_TRUE(agent.Start(Spec()));
+  ASSERT_TRUE(agent.Start(Launch()));
 
   // The data folder and its default file are made where the user's folder
   // is, not beside it.

@@ -57,7 +57,7 @@ class Weston {
                         "[core]\nidle-time=0\n[shell]\npanel-position=bottom\nlocking=false\n");
     socket_ = "kovalo-weston-" + std::to_string(::getpid()) + "-" + std::to_string(++count_);
     log_ = folder_.File("weston.log");
-    testing::ChildSpec launch;
+    testing::ChildLaunch launch;
     launch.program = "weston";
     launch.args = {"-c",
                    ini,
@@ -140,7 +140,7 @@ class AgentOnWayland : public AgentTest {
           << weston_->Log();
     }
     Configure();
-    testing::ChildSpec launch = AgentSpec("agent");
+    testing::ChildLaunch launch = AgentLaunch("agent");
     for (auto& [name, value] : launch.env) {
       if (name == "DISPLAY") value = weston_->XDisplay();
     }

@@ -60,7 +60,7 @@ TEST(PinnedWindow, HintsLetTheDesktopLeaveItWherePut) {
   ASSERT_TRUE(server.Running());
   kovalo::testing::TempFolder folder;
   const std::string ready = folder.File("ready");
-  kovalo::testing::ChildSpec launch;
+  kovalo::testing::ChildLaunch launch;
   launch.program = "/proc/self/exe";
   launch.args = {"--gtest_filter=PinnedScene.Show"};
   launch.env = {{"DISPLAY", server.Display()}, {"QT_QPA_PLATFORM", "xcb"}, {kChildVariable, ready}};

@@ -158,7 +158,7 @@ TEST(Screens, WindowsLandOnThePrimaryScreen) {
     std::ofstream(layout) << ScreenList(c.screens);
     const std::string report_path = folder.File("report");
 
-    kovalo::testing::ChildSpec launch;
+    kovalo::testing::ChildLaunch launch;
     launch.program = "/proc/self/exe";
     launch.args = {"--gtest_filter=ScreensScene.Report"};
     launch.env = {{"QT_QPA_PLATFORM", "offscreen:configfile=" + layout},

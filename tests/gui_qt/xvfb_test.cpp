@@ -89,7 +89,7 @@ TEST(XvfbScreen, SquareAndDialogLandWhereAsked) {
   kovalo::testing::TempFolder folder;
   const std::string ready = folder.File("ready");
 
-  kovalo::testing::ChildSpec launch;
+  kovalo::testing::ChildLaunch launch;
   launch.program = "/proc/self/exe";
   launch.args = {"--gtest_filter=XvfbScene.Show"};
   launch.env = {{"DISPLAY", server.Display()}, {"QT_QPA_PLATFORM", "xcb"}, {kChildVariable, ready}};

@@ -16,8 +16,8 @@
 
 namespace {
 
+using kovalo::testing::ChildLaunch;
 using kovalo::testing::ChildProcess;
-using kovalo::testing::ChildSpec;
 using kovalo::testing::ReadBytes;
 using kovalo::testing::TempFolder;
 using kovalo::testing::WriteBytes;
@@ -41,7 +41,7 @@ Answer MirrorFor(const std::vector<std::pair<std::string, std::string>>& files) 
                              "Dir::State::lists \"" + apt.File("lists") + "\";\n";
   EXPECT_TRUE(WriteBytes(apt.File("apt.conf"), config));
 
-  ChildSpec launch;
+  ChildLaunch launch;
   launch.program = std::string(KOVALO_SOURCE_DIR) + "/scripts/debian-mirror";
   launch.env = {{"APT_CONFIG", apt.File("apt.conf")}};
   launch.stdout_path = apt.File("out");

@@ -69,12 +69,12 @@ TEST(ChildProcessTest, ReportsExitCodesAndSignals) {
 TEST(ChildProcessTest, PassesArgumentsEnvironmentAndOutput) {
   TempFolder folder;
   ::setenv("KOVALO_LAUNCHER_CHECK_UNSET", "still here", 1);
-  ChildSpec launch;
+  ChildLaunch launch;
   launch.program = "sh";
   launch.args = {"-c",
-               "printf '%s|' \"$1\" \"$KOVALO_X\" \"${KOVALO_LAUNCHER_CHECK_UNSET-gone}\" "
-               "\"$XDG_RUNTIME_DIR\" \"$(pwd)\"; echo err >&2",
-               "sh", "a b ä"};
+                 "printf '%s|' \"$1\" \"$KOVALO_X\" \"${KOVALO_LAUNCHER_CHECK_UNSET-gone}\" "
+                 "\"$XDG_RUNTIME_DIR\" \"$(pwd)\"; echo err >&2",
+                 "sh", "a b ä"};
   launch.env = {{"KOVALO_X", "1=2"}};
   launch.unset_env = {"KOVALO_LAUNCHER_CHECK_UNSET"};
   launch.stdout_path = folder.File("out");
@@ -112,7 +112,7 @@ TEST(ChildProcessTest, EndsTheWholeProcessGroupAtDestruction) {
   pid_t grandchild = 0;
   {
     ChildProcess child;
-    ChildSpec launch = Command("sh", {"-c", "sleep 60 & echo $! > pid; wait"});
+    ChildLaunch launch = Command("sh", {"-c", "sleep 60 & echo $! > pid; wait"});
     launch.working_dir = folder.Path();
     ASSERT_TRUE(child.Start(launch));
     for (int i = 0; i < 500 && ReadBytes(folder.File("pid")).empty(); ++i) {

@@ -54,7 +54,7 @@ std::string NameOf(const std::string& entry) {
   return entry.substr(0, entry.find('='));
 }
 
-std::vector<std::string> ChildEnvironment(const ChildSpec& launch) {
+std::vector<std::string> ChildEnvironment(const ChildLaunch& launch) {
   std::vector<std::pair<std::string, std::string>> extra = launch.env;
   bool has_runtime = std::any_of(extra.begin(), extra.end(),
                                  [](const auto& kv) { return kv.first == "XDG_RUNTIME_DIR"; });
@@ -64,7 +64,8 @@ std::vector<std::string> ChildEnvironment(const ChildSpec& launch) {
   auto replaced = [&](const std::string& name) {
     return std::any_of(extra.begin(), extra.end(),
                        [&](const auto& kv) { return kv.first == name; }) ||
-           std::find(launch.unset_env.begin(), launch.unset_env.end(), name) != launch.unset_env.end();
+           std::find(launch.unset_env.begin(), launch.unset_env.end(), name) !=
+               launch.unset_env.end();
   };
   std::vector<std::string> result;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
@@ -106,7 +107,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   return *this;
 }
 
-bool ChildProcess::Start(const ChildSpec& launch) {
+bool ChildProcess::Start(const ChildLaunch& launch) {
   if (pid_ > 0 && Running()) return false;
   pid_ = -1;
   status_.reset();
@@ -150,8 +151,8 @@ bool ChildProcess::Start(const ChildSpec& launch) {
   std::vector<char*> envp = Pointers(env_texts);
 
   pid_t pid = -1;
-  int rc = ::posix_spawnp(&pid, launch.program.c_str(), actions.get(), attributes.get(), argv.data(),
-                          envp.data());
+  int rc = ::posix_spawnp(&pid, launch.program.c_str(), actions.get(), attributes.get(),
+                          argv.data(), envp.data());
   if (rc != 0) return false;
   pid_ = pid;
   return true;

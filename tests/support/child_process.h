@@ -12,7 +12,7 @@
 
 namespace kovalo::testing {
 
-struct ChildSpec {
+struct ChildLaunch {
   std::string program;            // looked up in PATH unless it holds a '/'
   std::vector<std::string> args;  // without the program name
   // Added to (or replacing in) the test's own environment.
@@ -24,8 +24,8 @@ struct ChildSpec {
 };
 
 // A launch with just a program and its arguments.
-inline ChildSpec Command(std::string program, std::vector<std::string> args) {
-  ChildSpec launch;
+inline ChildLaunch Command(std::string program, std::vector<std::string> args) {
+  ChildLaunch launch;
   launch.program = std::move(program);
   launch.args = std::move(args);
   return launch;
@@ -43,7 +43,7 @@ class ChildProcess {
   // Starts the child in a process group of its own, stdin from /dev/null.
   // XDG_RUNTIME_DIR is set to PrivateRuntimeDir() unless `launch.env` names it.
   // False when the program could not be started (or one is still running).
-  bool Start(const ChildSpec& launch);
+  bool Start(const ChildLaunch& launch);
 
   bool Running();
   pid_t Pid() const { return pid_; }

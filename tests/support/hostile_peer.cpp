@@ -30,7 +30,7 @@ HostilePeer::HostilePeer(const std::string& default_path) {
   for (int attempt = 0; attempt < kLaunchAttempts && !server_.Running(); ++attempt) {
     port_ = FreeLoopbackPort();
     if (port_ == 0) continue;
-    ChildSpec launch =
+    ChildLaunch launch =
         Command("python3", {"-u", ScriptPath(), std::to_string(port_), default_path});
     launch.stdout_path = folder_.File("peer.log");
     launch.stderr_path = folder_.File("peer.err");

@@ -124,25 +124,25 @@ bool ReferenceService::Start() {
 
 bool ReferenceService::Launch() {
   const std::string scripts = ServiceScriptFolder();
-  ChildSpec launch;
+  ChildLaunch launch;
   launch.program = "php";
   // Large uploads are three times their file size once encoded.
   launch.args = {"-d",
-               "post_max_size=512M",
-               "-d",
-               "memory_limit=2G",
-               "-d",
-               "max_input_vars=100000",
-               "-d",
-               "display_errors=stderr",
-               "-S",
-               "127.0.0.1:" + std::to_string(port_),
-               "-t",
-               scripts,
-               scripts + "/router.php"};
+                 "post_max_size=512M",
+                 "-d",
+                 "memory_limit=2G",
+                 "-d",
+                 "max_input_vars=100000",
+                 "-d",
+                 "display_errors=stderr",
+                 "-S",
+                 "127.0.0.1:" + std::to_string(port_),
+                 "-t",
+                 scripts,
+                 scripts + "/router.php"};
   launch.env = {{"KOVALO_CHECK_SUFFIX", suffix_},
-              {"KOVALO_SERVICE_STATE", state_.Path()},
-              {"KOVALO_SERVICE_MODE", options_.mode == ServiceMode::Demo ? "demo" : "scripted"}};
+                {"KOVALO_SERVICE_STATE", state_.Path()},
+                {"KOVALO_SERVICE_MODE", options_.mode == ServiceMode::Demo ? "demo" : "scripted"}};
   // One worker answers requests one after the other, in arrival order.
   launch.unset_env = {"PHP_CLI_SERVER_WORKERS"};
   launch.stdout_path = state_.File("server.log");

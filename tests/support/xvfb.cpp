@@ -60,7 +60,7 @@ Xvfb::~Xvfb() {
 }
 
 bool Xvfb::Launch(int number) {
-  ChildSpec launch;
+  ChildLaunch launch;
   launch.program = "Xvfb";
   launch.args = {":" + std::to_string(number), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
   if (!server_.Start(launch)) return false;
@@ -89,7 +89,7 @@ bool Xvfb::Screenshot(const std::string& png_path) const {
   if (number_ < 0) return false;
   ::unlink(png_path.c_str());
   ChildProcess import;
-  ChildSpec launch;
+  ChildLaunch launch;
   launch.program = "/usr/bin/import";
   launch.args = {"-display", Display(), "-window", "root", png_path};
   if (!import.Start(launch)) return false;

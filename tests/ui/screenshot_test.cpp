@@ -109,7 +109,7 @@ TEST(UiScreenshots, ConfigWindowBoxAndViewer) {
     std::filesystem::create_directories(shots);
   }
 
-  kovalo::testing::ChildSpec launch;
+  kovalo::testing::ChildLaunch launch;
   launch.program = "/proc/self/exe";
   launch.args = {"--gtest_filter=UiScene.Show"};
   launch.env = {

@@ -63,7 +63,7 @@ class WineAgentTest : public AgentTest {
 
   // Runs a Wine command to its end (up to `limit_s` seconds); its status.
   std::optional<int> Wine(const std::vector<std::string>& command, int limit_s) const {
-    testing::ChildSpec launch;
+    testing::ChildLaunch launch;
     launch.program = command.front();
     launch.args.assign(command.begin() + 1, command.end());
     launch.env = WineEnv();
@@ -76,7 +76,7 @@ class WineAgentTest : public AgentTest {
   // (Wine sets its own for the programs it starts itself).
   bool StartWineAgent(testing::ChildProcess& agent, const std::string& log_name = "agent",
                       const std::string& argument = "") {
-    testing::ChildSpec launch;
+    testing::ChildLaunch launch;
     launch.program = "wine";
     launch.args = {"cmd", "/c", "set", "APPDATA=" + WinePath(appdata_.Path()) + "&&",
                    WinePath(exe_)};

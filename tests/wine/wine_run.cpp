@@ -58,7 +58,7 @@ namespace {
 
 std::optional<int> RunWine(const std::string& prefix, const std::vector<std::string>& command,
                            std::chrono::seconds limit) {
-  testing::ChildSpec launch;
+  testing::ChildLaunch launch;
   launch.program = command.front();
   launch.args.assign(command.begin() + 1, command.end());
   launch.env = {
@@ -104,18 +104,18 @@ WineRun RunWindowsProgram(const std::string& program, const std::vector<std::str
                           const std::vector<std::pair<std::string, std::string>>& env,
                           std::chrono::milliseconds limit) {
   testing::TempFolder output("kovalo-wine");
-  testing::ChildSpec spec;
-  spec.program = "wine";
-  spec.args.push_back(program);
-  spec.args.insert(spec.args.end(), args.begin(), args.end());
-  spec.env = WineEnvironment();
-  spec.env.insert(spec.env.end(), env.begin(), env.end());
-  spec.stdout_path = output.File("out");
-  spec.stderr_path = output.File("err");
+  testing::ChildLaunch launch;
+  launch.program = "wine";
+  launch.args.push_back(program);
+  launch.args.insert(launch.args.end(), args.begin(), args.end());
+  launch.env = WineEnvironment();
+  launch.env.insert(launch.env.end(), env.begin(), env.end());
+  launch.stdout_path = output.File("out");
+  launch.stderr_path = output.File("err");
   WineRun run;
   testing::ChildProcess child;
   const auto started = std::chrono::steady_clock::now();
-  if (!child.Start(spec)) {
+  if (!child.Start(launch)) {
     run.err = "wine could not be started";
     return run;
   }
