@@ -3,13 +3,9 @@
 // service's texts exactly as a German one does. Bytes that Windows-1252
 // leaves undefined (81 8D 8F 90 9D) stand for the C1 control of the same
 // number, as Windows itself has them, so every byte survives a round trip.
-#include "platform/codepage.h"
-
 #include <array>
-#include <cstdint>
-#include <vector>
 
-#include "platform/common/utf8.h"
+#include "platform/common/single_byte_page.h"
 
 namespace platform {
 namespace {
@@ -53,92 +49,21 @@ constexpr std::array<char16_t, 128> kOemHigh = {
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
-struct SingleBytePage {
-  std::array<char32_t, 256> to_unicode{};
-  std::vector<std::int16_t> from_unicode;  // by code point; -1: not representable
-
-  explicit SingleBytePage(const std::array<char16_t, 128>& high) {
-    char32_t highest = 0x7F;
-    for (int b = 0; b < 256; ++b) {
-      to_unicode[b] = b < 0x80 ? static_cast<char32_t>(b) : high[b - 0x80];
-      if (to_unicode[b] > highest) highest = to_unicode[b];
-    }
-    from_unicode.assign(highest + 1, -1);
-    for (int b = 255; b >= 0; --b) from_unicode[to_unicode[b]] = static_cast<std::int16_t>(b);
-  }
-
-  int ByteFor(char32_t cp) const { return cp < from_unicode.size() ? from_unicode[cp] : -1; }
-};
-
-// Local text has no single-byte page; callers handle it before asking.
-const SingleBytePage& Page(CodePage cp) {
-  static const SingleBytePage ansi(kAnsiHigh);
-  static const SingleBytePage oem(kOemHigh);
-  return cp == CodePage::Oem ? oem : ansi;
-}
-
-std::string Recode(std::string_view text, const SingleBytePage& from, const SingleBytePage& to) {
-  std::string out(text.size(), '\0');
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int b = to.ByteFor(from.to_unicode[static_cast<unsigned char>(text[i])]);
-    out[i] = static_cast<char>(b < 0 ? '?' : b);
-  }
-  return out;
+std::array<char32_t, 256> Characters(const std::array<char16_t, 128>& high) {
+  std::array<char32_t, 256> chars{};
+  for (int b = 0; b < 256; ++b) chars[b] = b < 0x80 ? static_cast<char32_t>(b) : high[b - 0x80];
+  return chars;
 }
 
 }  // namespace
 
-std::string ConvToOemCP(std::string_view text) {
-  return Recode(text, Page(CodePage::Ansi), Page(CodePage::Oem));
+namespace common {
+
+const SingleBytePage& PageOf(CodePage cp) {
+  static const SingleBytePage ansi(Characters(kAnsiHigh));
+  static const SingleBytePage oem(Characters(kOemHigh));
+  return cp == CodePage::Oem ? oem : ansi;
 }
 
-std::string ConvToAnsiCP(std::string_view text) {
-  return Recode(text, Page(CodePage::Oem), Page(CodePage::Ansi));
-}
-
-std::string AnsiToLocal(std::string_view text) {
-  return ToSystem(text, CodePage::Ansi);
-}
-
-std::string LocalToAnsi(std::string_view text) {
-  const SingleBytePage& page = Page(CodePage::Ansi);
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t at = pos;
-    const char32_t c = common::NextUtf8(text, pos);
-    if (c == common::kNotUtf8) {
-      out += text[at];
-      continue;
-    }
-    const int b = page.ByteFor(c);
-    out += static_cast<char>(b < 0 ? '?' : b);
-  }
-  return out;
-}
-
-// The program's local form on Windows is UTF-8 as well: the backend turns it
-// into UTF-16 only at the system's doors.
-std::string ToSystem(std::string_view text, CodePage cp) {
-  if (cp == CodePage::Local) return std::string(text);
-  const SingleBytePage& page = Page(cp);
-  std::string out;
-  out.reserve(text.size() + text.size() / 4);
-  for (char c : text) common::AppendUtf8(out, page.to_unicode[static_cast<unsigned char>(c)]);
-  return out;
-}
-
-std::string FromSystem(std::string_view text, CodePage cp) {
-  if (cp == CodePage::Local) return std::string(text);
-  const SingleBytePage& page = Page(cp);
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    const char32_t c = common::NextUtf8(text, pos);
-    const int b = c == common::kNotUtf8 ? -1 : page.ByteFor(c);
-    out += static_cast<char>(b < 0 ? '?' : b);
-  }
-  return out;
-}
-
+}  // namespace common
 }  // namespace platform
