@@ -27,6 +27,18 @@ HWND H(gt::NativeId id) {
   return reinterpret_cast<HWND>(id);
 }
 
+// Tests run side by side in one Wine session, and FindWindowExW sees every
+// process's windows: take the one of this process.
+HWND OwnWindow(HWND parent, const wchar_t* cls) {
+  for (HWND w = FindWindowExW(parent, nullptr, cls, nullptr); w != nullptr;
+       w = FindWindowExW(parent, w, cls, nullptr)) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(w, &process);
+    if (process == GetCurrentProcessId()) return w;
+  }
+  return nullptr;
+}
+
 gt::Rgb RgbOf(COLORREF c) {
   return {GetRValue(c), GetGValue(c), GetBValue(c)};
 }
@@ -142,7 +154,7 @@ TEST_F(Win32Gui, EndOfTheSessionAsksToEndOnlyWhenItReallyEnds) {
   int quits = 0;
   dlg_->OnQuit([&] { ++quits; });
   // The hidden top-level window that hears the session end.
-  HWND session = FindWindowExW(nullptr, nullptr, L"KovaloSession", nullptr);
+  HWND session = OwnWindow(nullptr, L"KovaloSession");
   ASSERT_NE(session, nullptr);
   EXPECT_EQ(SendMessageW(session, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
   SendMessageW(session, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);  // cancelled after all
@@ -154,7 +166,7 @@ TEST_F(Win32Gui, EndOfTheSessionAsksToEndOnlyWhenItReallyEnds) {
 }
 
 TEST_F(Win32Gui, OperationsOfOtherThreadsArriveThroughAMessageOnlyWindow) {
-  HWND queue = FindWindowExW(HWND_MESSAGE, nullptr, L"KovaloQueue", nullptr);
+  HWND queue = OwnWindow(HWND_MESSAGE, L"KovaloQueue");
   ASSERT_NE(queue, nullptr);
   const gt::NativeId window = gt::IdOf(*dlg_);
   std::thread worker([&] { dlg_->SetBackground(colour::kGreen); });
