@@ -64,7 +64,7 @@ bool HasLineBreak(std::string_view text) {
 
 // One "name=value" piece of an answer into `oRet`. `breaks`: whether the
 // answer holds raw CR or LF at all, which count nowhere.
-void DecodePiece(Assoc& oRet, std::string_view piece, bool breaks) {
+void DecodePiece(Assoc& oRet, const Assoc::Held& held, std::string_view piece, bool breaks) {
   // Removing CR and LF piece by piece gives the same pieces as removing them
   // from the whole answer first, without a copy of the whole answer.
   std::string cleaned;
@@ -99,7 +99,7 @@ void DecodePiece(Assoc& oRet, std::string_view piece, bool breaks) {
   }
   std::string wert = URL_DECODE(raw_value);
   if (!opens) {
-    oRet.s(name, std::move(wert));
+    oRet.s(held, name, std::move(wert));
     return;
   }
 
@@ -149,7 +149,7 @@ AssocRef QUERY_DECODE(std::string_view rx) {
   std::string_view rest = rx;
   while (true) {
     const std::size_t amp = rest.find('&');
-    DecodePiece(*oRet, rest.substr(0, amp), breaks);
+    DecodePiece(*oRet, hold, rest.substr(0, amp), breaks);
     if (amp == std::string_view::npos) break;
     rest.remove_prefix(amp + 1);
   }

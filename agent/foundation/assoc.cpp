@@ -94,6 +94,13 @@ Assoc& Assoc::s(std::string_view varname, Value wert) {
   return *this;
 }
 
+Assoc& Assoc::s(const Held& held, std::string_view varname, Value wert) {
+  if (held.mutex() != &mutex_ || !held.owns_lock()) return s(varname, std::move(wert));
+  const int k = FindOrAppend(varname, [&] { return std::move(wert); });
+  if (k >= 0) werte_[k] = std::move(wert);
+  return *this;
+}
+
 Value Assoc::r(std::string_view varname, Value wert) const {
   Lock lock(mutex_);
   const int k = Find(varname);

@@ -68,7 +68,12 @@ class Assoc {
 
   // Holds the container for a run of calls from one thread (a decoder
   // filling a new container); other threads wait until it is let go.
-  std::unique_lock<std::recursive_mutex> Hold() const { return std::unique_lock(mutex_); }
+  using Held = std::unique_lock<std::recursive_mutex>;
+  Held Hold() const { return Held(mutex_); }
+  // s for the holder of this container: the same step without taking the
+  // lock once more, which costs a tenth of decoding a short entry. Another
+  // container's or a released hold takes the lock as s does.
+  Assoc& s(const Held& held, std::string_view varname, Value wert);
 
  private:
   // Index of the first entry whose name begins with `varname`, or -1.

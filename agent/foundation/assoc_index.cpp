@@ -165,11 +165,41 @@ void AssocIndex::Split(std::uint32_t n, std::uint32_t keep) {
   Link(n, lower);
 }
 
+void AssocIndex::Forget() {
+  if (!ways_) return;
+  for (Way& way : *ways_) {
+    way.name.clear();
+    way.steps.clear();
+  }
+}
+
 std::uint32_t AssocIndex::FirstOrAdd(std::string_view name, std::uint32_t position, bool& added) {
   added = true;
   if (nodes_.empty()) nodes_.emplace_back();
   std::uint32_t n = 0;  // the root's label is empty
   std::size_t pos = 0;
+  // The walk goes on from the deepest node of the kept way that this name
+  // still follows: one whose label ends within what the two names share.
+  if (!ways_) ways_ = std::make_unique<std::array<Way, kWays>>();
+  Way& way = (*ways_)[name.empty() ? 0 : static_cast<unsigned char>(name[0]) % kWays];
+  const std::size_t shared =
+      Common(way.name.data(), name.data(), std::min(way.name.size(), name.size()));
+  std::size_t kept = way.steps.size();
+  for (; kept > 0; --kept) {
+    const Step& step = way.steps[kept - 1];
+    const std::size_t end = std::size_t{step.start} + nodes_[step.node].label_size;
+    if (end <= shared) {
+      n = step.node;
+      pos = end;
+      break;
+    }
+  }
+  way.steps.resize(kept);
+  way.name.assign(name);
+  auto enter = [&](std::uint32_t node, std::size_t start) {
+    way.steps.push_back(Step{node, static_cast<std::uint32_t>(start)});
+    n = node;
+  };
   while (true) {
     if (pos == name.size()) {
       if (nodes_[n].first != kNone) return nodes_[n].first;
@@ -184,7 +214,7 @@ std::uint32_t AssocIndex::FirstOrAdd(std::string_view name, std::uint32_t positi
     if (edge) {
       const std::uint32_t c = edge->child;
       if (edge->single) {
-        n = c;
+        enter(c, pos);
         ++pos;
         continue;
       }
@@ -194,12 +224,12 @@ std::uint32_t AssocIndex::FirstOrAdd(std::string_view name, std::uint32_t positi
                                    std::min<std::size_t>(node.label_size, rest));
       if (m == rest) return node.first;  // every name below begins with it
       if (m == node.label_size) {
-        n = c;
+        enter(c, pos);
         pos += m;
         continue;
       }
       Split(c, static_cast<std::uint32_t>(m));
-      n = c;
+      enter(c, pos);
       branch = pos + m;
     }
     // The new name branches off at `n`; the nodes on the way keep their
@@ -222,6 +252,8 @@ void AssocIndex::Recount(std::uint32_t n) {
 }
 
 void AssocIndex::Erase(std::string_view name, std::uint32_t position) {
+  // Removed nodes are used again for other labels.
+  Forget();
   if (nodes_.empty()) return;
   std::vector<std::uint32_t> path{0};
   std::size_t pos = 0;
@@ -283,6 +315,7 @@ void AssocIndex::Reserve(std::size_t names) {
 }
 
 void AssocIndex::Clear() {
+  Forget();
   // The lists keep their room, the edge table its size: a container that
   // starts its index at the sixteenth name keeps what it reserved for more.
   nodes_.clear();

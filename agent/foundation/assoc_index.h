@@ -8,8 +8,10 @@
 // in the container's lists.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +89,24 @@ class AssocIndex {
   // the children's first.
   void Recount(std::uint32_t n);
 
+  // The way an earlier FirstOrAdd went: the nodes it entered, each with
+  // the length of the name before that node's label. Names that come in a
+  // run (file1233, txt1233, file1234, ...) share most of their way with the
+  // last one of the same first byte, and the walk goes on from where they
+  // part instead of from the root. A node's beginning never moves (a split
+  // only shortens its label from the end), so a way stays true until a
+  // removal.
+  struct Step {
+    std::uint32_t node;
+    std::uint32_t start;
+  };
+  struct Way {
+    std::string name;
+    std::vector<Step> steps;
+  };
+  static constexpr std::size_t kWays = 8;  // by the name's first byte
+  void Forget();
+
   std::vector<Node> nodes_;  // nodes_[0] is the root, with an empty label
   std::vector<std::uint32_t> free_;
   std::vector<Edge> edges_;  // a power of two long
@@ -95,6 +115,9 @@ class AssocIndex {
   std::string labels_;
   std::size_t dead_label_bytes_ = 0;
   std::size_t names_ = 0;
+  // Made with the first name: a container that never grows large (most of
+  // them) carries no room for them.
+  std::unique_ptr<std::array<Way, kWays>> ways_;
 };
 
 }  // namespace kovalo

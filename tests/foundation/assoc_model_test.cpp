@@ -192,11 +192,22 @@ void Play(const RandomRun& run) {
       const std::string name = names.Below(3) == 0 ? names.Searched(model) : names.Stored();
       const Value v = names.AnyValue();
       switch (names.Below(3)) {
-        case 0:
-          what = "s";
-          a->s(name, v);
+        case 0: {
+          // Also by a holder: of this container (no second lock), or of
+          // another one, which must not stand in for this one's lock.
+          const int how = names.Below(3);
+          if (how == 0) {
+            what = "s";
+            a->s(name, v);
+          } else {
+            what = how == 1 ? "held s" : "s held elsewhere";
+            const AssocRef other = Assoc::New();
+            const Assoc::Held held = how == 1 ? a->Hold() : other->Hold();
+            a->s(held, name, v);
+          }
           model.s(name, Fresh(v));
           break;
+        }
         case 1: {
           what = "ad";
           // Fresh lists on each side: a shared one would be pushed twice.
