@@ -131,10 +131,12 @@ TEST_F(WinHttpTransfer, TheProxyTextCarriesTheRequest) {
   // A host nobody can resolve: only the proxy can deliver this.
   const std::string url = "http://kovalo-proxy-test.invalid/ext20.php";
   ASSERT_TRUE(service.QueueAnswer("ext20", "via proxy"));
-  for (const std::string proxy :
+  for (const std::string& proxy :
        {"127.0.0.1:" + std::to_string(service.Port()), service.BaseUrl()}) {
     SCOPED_TRACE(proxy);
-    if (service.QueuedAnswers("ext20") == 0) ASSERT_TRUE(service.QueueAnswer("ext20", "via proxy"));
+    if (service.QueuedAnswers("ext20") == 0) {
+      ASSERT_TRUE(service.QueueAnswer("ext20", "via proxy"));
+    }
     const auto got = Load(url, {"--proxy=" + proxy});
     ASSERT_TRUE(got.answered) << got.log;
     EXPECT_EQ(got.body, "via proxy");
@@ -179,7 +181,9 @@ TEST_F(WinHttpTransfer, AnAnswerBeyondTheSizeLimitIsDropped) {
     ASSERT_TRUE(peer.Running());
     const auto got = Load(peer.Url("/x"), {"--max-bytes=100000", "--stall-ms=3000"});
     EXPECT_EQ(got.answered, c.answered) << got.log;
-    if (c.answered) EXPECT_EQ(got.body.size(), 100000u);
+    if (c.answered) {
+      EXPECT_EQ(got.body.size(), 100000u);
+    }
   }
 }
 
