@@ -22,6 +22,10 @@ std::string ConvToOemCP(std::string_view text);
 // OEM -> ANSI. Characters without an ANSI form become '?'.
 std::string ConvToAnsiCP(std::string_view text);
 
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or
+// values beyond U+10FFFF), the form local names are carried in.
+bool IsUtf8(std::string_view text);
+
 // A service or program text as a local name (UTF-8). Loses nothing.
 std::string AnsiToLocal(std::string_view text);
 // A local name for the service: letters Windows-1252 cannot hold become '?';

@@ -20,10 +20,6 @@ std::string MyReadFile(const std::string& cFile);
 // nothing. Returns whether it worked, for callers that care.
 bool MyWriteFile(const std::string& cFile, const std::string& cWriteBuffer);
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or
-// values beyond U+10FFFF).
-bool IsUtf8(std::string_view bytes);
-
 // Blanks (spaces only) off both ends.
 std::string AllTrim(std::string_view text);
 

@@ -29,7 +29,7 @@ void WriteConfig(const std::string& text) {
 // older agent in Windows-1252 and is converted.
 std::string ConfigText(std::string raw) {
   if (raw.starts_with(kByteOrderMark)) raw.erase(0, kByteOrderMark.size());
-  if (!IsUtf8(raw)) raw = platform::AnsiToLocal(raw);
+  if (!platform::IsUtf8(raw)) raw = platform::AnsiToLocal(raw);
   return AllTrim(raw);
 }
 

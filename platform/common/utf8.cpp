@@ -1,5 +1,7 @@
 #include "platform/common/utf8.h"
 
+#include "platform/codepage.h"
+
 namespace platform::common {
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -59,3 +61,14 @@ char32_t NextUtf8(std::string_view s, std::size_t& pos) {
 }
 
 }  // namespace platform::common
+
+namespace platform {
+
+bool IsUtf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (common::NextUtf8(text, pos) == common::kNotUtf8) return false;
+  }
+  return true;
+}
+
+}  // namespace platform

@@ -1,34 +1,10 @@
 #include "platform/xdg/desktop_entry.h"
 
+#include "platform/codepage.h"
 #include "platform/xdg/desktop_entry_template.h"
 
 namespace platform::xdg {
 namespace {
-
-// Well-formed lead and continuation bytes; desktop entries are UTF-8 text.
-bool IsUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t extra = 0;
-    if (lead >= 0x80) {
-      if (lead >= 0xC2 && lead <= 0xDF)
-        extra = 1;
-      else if (lead >= 0xE0 && lead <= 0xEF)
-        extra = 2;
-      else if (lead >= 0xF0 && lead <= 0xF4)
-        extra = 3;
-      else
-        return false;
-    }
-    if (text.size() - i <= extra) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
 
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -40,7 +16,7 @@ std::string_view Trimmed(std::string_view s) {
 }  // namespace
 
 std::optional<std::string> ExecArgument(std::string_view path) {
-  if (path.empty() || !IsUtf8(path)) return std::nullopt;
+  if (path.empty() || !platform::IsUtf8(path)) return std::nullopt;
   std::string quoted = "\"";
   for (char c : path) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;

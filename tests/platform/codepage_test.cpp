@@ -134,7 +134,20 @@ TEST(CodePage, MalformedUtf8BecomesOneQuestionMarkPerBrokenByte) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(FromSystem(c.in), c.out);
+    EXPECT_FALSE(platform::IsUtf8(c.in));
   }
+}
+
+TEST(CodePage, WellFormedUtf8UpToTheLastCodePoint) {
+  const std::string well_formed[] = {"",
+                                     "plain",
+                                     "Z\xC3\xBCrich",
+                                     "\xE6\x9D\x8E\xE9\x9B\xB7",
+                                     "\xF0\x9F\x8F\xA0",
+                                     "\xF4\x8F\xBF\xBF"};
+  for (const std::string& text : well_formed) EXPECT_TRUE(platform::IsUtf8(text)) << text;
+  EXPECT_FALSE(platform::IsUtf8("\xF4\x90\x80\x80")) << "beyond U+10FFFF";
+  EXPECT_FALSE(platform::IsUtf8("M\xFCller")) << "Windows-1252";
 }
 
 TEST(CodePage, ManyThreadsConvertAtOnce) {
