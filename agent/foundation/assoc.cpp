@@ -88,14 +88,11 @@ void Assoc::Reindex() {
 }
 
 Assoc& Assoc::s(std::string_view varname, Value wert) {
-  Lock lock(mutex_);
-  const int k = FindOrAppend(varname, [&] { return std::move(wert); });
-  if (k >= 0) werte_[k] = std::move(wert);
-  return *this;
+  return s(Hold(), varname, std::move(wert));
 }
 
 Assoc& Assoc::s(const Held& held, std::string_view varname, Value wert) {
-  if (held.mutex() != &mutex_ || !held.owns_lock()) return s(varname, std::move(wert));
+  if (held.mutex() != &mutex_ || !held.owns_lock()) return s(Hold(), varname, std::move(wert));
   const int k = FindOrAppend(varname, [&] { return std::move(wert); });
   if (k >= 0) werte_[k] = std::move(wert);
   return *this;
