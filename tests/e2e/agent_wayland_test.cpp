@@ -252,7 +252,12 @@ TEST_F(AgentOnWayland, TwoScreensWithThePrimaryOnTheRight) {
       << "no healthy square at the primary screen's corner; " << weston_->Log();
   EXPECT_FALSE(Is(shot, 793, 5, kCyan)) << "nothing in the other screen's corner";
 
-  // The settings window opens on the primary screen, about in its middle.
+  // The settings window opens on the primary screen. It is an ordinary managed
+  // window: weston honours the position we ask for (its middle) when the request
+  // reaches it before the window is mapped, and otherwise places it anywhere on
+  // the output under the pointer, which is the primary one after the click.
+  // What the agent owes in both cases is a window wholly on the primary screen;
+  // the centring itself is the placement rule's, tested without a compositor.
   ClickOuter(1593, 5);
   std::string id;
   ASSERT_TRUE(Eventually(
@@ -265,17 +270,17 @@ TEST_F(AgentOnWayland, TwoScreensWithThePrimaryOnTheRight) {
   // Shown before the compositor has put its frame in place: ask again.
   const std::regex x_of("Absolute upper-left X: +(-?[0-9]+)");
   std::string geometry;
-  int centre = 0;
+  int left = 0;
   EXPECT_TRUE(Eventually(
       [&] {
         geometry = RunOn(weston_->XDisplay(), "xwininfo -id " + id);
         std::smatch match;
         if (!std::regex_search(geometry, match, x_of)) return false;
-        centre = std::stoi(match[1]) + 496 / 2;
-        return std::abs(centre - 1200) <= 20;
+        left = std::stoi(match[1]);
+        return left >= 800 && left + 496 <= 1600;
       },
       10s))
-      << "centre " << centre << "\n"
+      << "left edge " << left << "\n"
       << geometry;
 
   agent_.Kill(SIGTERM);
