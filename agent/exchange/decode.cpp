@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "agent/foundation/text_helpers.h"
@@ -58,6 +59,29 @@ std::size_t CountOf(std::string_view text, char c) {
   return n;
 }
 
+// Where the first `a` or `b` of `text` lies, or its length when it holds
+// neither. Eight bytes at a time: most names and values hold neither (no
+// escapes in file names, numbers and keys; no brackets in names), and the
+// byte-wise search took a tenth of the time of decoding a short answer. A
+// word holds `a` when one of its bytes XORed with `a` is zero; the test for
+// a zero byte below is exact for "any".
+std::size_t FirstOfEither(std::string_view text, char a, char b) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  const std::uint64_t as = kOnes * static_cast<unsigned char>(a);
+  const std::uint64_t bs = kOnes * static_cast<unsigned char>(b);
+  std::size_t k = 0;
+  for (; k + 8 <= text.size(); k += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + k, sizeof word);
+    const std::uint64_t xa = word ^ as;
+    const std::uint64_t xb = word ^ bs;
+    if ((((xa - kOnes) & ~xa) | ((xb - kOnes) & ~xb)) & kHighs) break;
+  }
+  while (k < text.size() && text[k] != a && text[k] != b) ++k;
+  return k;
+}
+
 bool HasLineBreak(std::string_view text) {
   return text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos;
 }
@@ -84,12 +108,11 @@ void DecodePiece(Assoc& oRet, const Assoc::Held& held, std::string_view piece, b
     raw_value = raw_value.substr(0, raw_value.find('='));
   }
 
-  // Names are short: one look at each byte for both kinds of bracket.
   bool closes = false;
   bool opens = false;
-  for (const char c : raw_name) {
-    closes = closes || c == ']';
-    opens = opens || c == '[';
+  if (FirstOfEither(raw_name, '[', ']') != raw_name.size()) {
+    closes = raw_name.find(']') != std::string_view::npos;
+    opens = raw_name.find('[') != std::string_view::npos;
   }
   std::string without_brackets;
   std::string_view name = raw_name;
@@ -159,8 +182,7 @@ AssocRef QUERY_DECODE(std::string_view rx) {
 std::string URL_DECODE(std::string_view txt) {
   // Up to the first "+" or "%" the text is its own decoding; many values
   // (file names, numbers, keys) hold neither and are copied whole.
-  std::size_t plain = 0;
-  while (plain < txt.size() && txt[plain] != '%' && txt[plain] != '+') ++plain;
+  const std::size_t plain = FirstOfEither(txt, '%', '+');
   if (plain == txt.size()) return std::string(txt);
 
   // The exact length first: a large file's text is held once, not in room

@@ -64,6 +64,10 @@ TEST(QueryDecode, AnswersBecomeNestedContainers) {
       {"a[x]=1&b=2&a[y]=3", "{a={x=1, y=3}, b=2}"},
       {"a[x][p]=1&a[x][q]=2&a[x][p]=3", "{a={x={p=3, q=2}}}"},
       {"a=%zz%4", "{a=%zz%4}"},
+      // Brackets far into a long name, and none but look-alike high bytes.
+      {"objektnummer[4711]=3", "{objektnummer={4711=3}}"},
+      {"objektnu]mmer=3", "{objektnummer=3}"},
+      {"\xDB\xDD\xDB\xDD\xDB\xDD\xDB\xDD\xDB=1", "{\xDB\xDD\xDB\xDD\xDB\xDD\xDB\xDD\xDB=1}"},
       {"errors=Fehler+%FCber+Leitung&ok=1",
        "{errors=Fehler \xFC"
        "ber Leitung, ok=1}"},
@@ -147,6 +151,17 @@ TEST(UrlDecode, PlusPercentAndEverythingElse) {
       {"%+41", "% 41"},
       {"%4%41", "%4A"},
       {"\xE4\r\n", "\xE4\r\n"},
+      // The plain part is searched eight bytes at a time: the first sign
+      // in the last byte of a word, the first of the next, past a whole
+      // word, only in the tail; bytes 0xA5 and 0xAB differ from "%" and
+      // "+" only in the high bit.
+      {"abcdefg+h", "abcdefg h"},
+      {"abcdefgh%41", "abcdefghA"},
+      {"abcdefghijklmnopq+", "abcdefghijklmnopq "},
+      {"\xA5\xAB\xA5\xAB\xA5\xAB\xA5\xAB\xA5\xAB", "\xA5\xAB\xA5\xAB\xA5\xAB\xA5\xAB\xA5\xAB"},
+      {"\xA5\xAB\xA5\xAB\xA5\xAB\xA5\xAB%41",
+       "\xA5\xAB\xA5\xAB\xA5\xAB\xA5\xAB"
+       "A"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.txt);
