@@ -93,7 +93,7 @@ Assoc& Assoc::s(std::string_view varname, Value wert) {
 
 Assoc& Assoc::s(const Held& held, std::string_view varname, Value wert) {
   if (held.mutex() != &mutex_ || !held.owns_lock()) return s(Hold(), varname, std::move(wert));
-  const int k = FindOrAppend(varname, [&] { return std::move(wert); });
+  const int k = FindOrAppend(varname, [&]() -> Value&& { return std::move(wert); });
   if (k >= 0) werte_[k] = std::move(wert);
   return *this;
 }
@@ -210,7 +210,7 @@ List Assoc::arr() const {
 
 Assoc& Assoc::ad(std::string_view varname, Value wert) {
   Lock lock(mutex_);
-  const int k = FindOrAppend(varname, [&] { return std::move(wert); });
+  const int k = FindOrAppend(varname, [&]() -> Value&& { return std::move(wert); });
   if (k < 0) return *this;
   Value& alt = werte_[k];
   // Kinds that do not fit (a caller's mistake) leave the entry as it is.
