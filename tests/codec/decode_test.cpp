@@ -17,9 +17,17 @@ std::string Picture(const AssocRef& a) {
     if (k) out += ", ";
     out += (*pair)[0].Text() + "=";
     const Value& v = (*pair)[1];
-    out += v.IsObject()      ? Picture(v.Object())
-           : v.Type() == 'C' ? v.Text()
-                             : "<" + v.Display() + ">";
+    if (v.IsObject()) {
+      out += Picture(v.Object());
+    } else if (v.Type() == 'C') {
+      out += v.Text();
+    } else {
+      // Appended piece by piece: MinGW's GCC 12 warns falsely about
+      // "<" + a temporary text.
+      out += '<';
+      out += v.Display();
+      out += '>';
+    }
   }
   return out + "}";
 }
