@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -50,6 +51,21 @@ class AgentTest : public ::testing::Test {
   }
   bool StartAgent(testing::ChildProcess& agent, const std::string& log_name = "agent") {
     return agent.Start(AgentLaunch(log_name));
+  }
+  // For a start that showed nothing: whether the agent still runs or how it
+  // ended, whether its display is still there, and what it wrote to
+  // standard error.
+  std::string StartReport(testing::ChildProcess& agent, const std::string& log_name = "agent") {
+    std::string report;
+    if (agent.Running()) {
+      report = "the agent still runs";
+    } else {
+      const std::optional<int> status = agent.ExitStatus();
+      report = "the agent ended with status " + (status ? std::to_string(*status) : "unknown");
+    }
+    report += "; display " + xvfb_.Display() + (xvfb_.Running() ? " is up" : " is gone");
+    return report + "; its standard error:\n" +
+           testing::ReadBytes(appdata_.File(log_name + ".err"));
   }
 
   // Runs a command on the private display; its standard output.

@@ -22,8 +22,9 @@ TEST_F(AgentTest, FirstStartCreatesTheDataFolderAndAsksForTheKey) {
         return !OnDisplay("xdotool search --name '^kovalo_agent$'").empty() ||
                Exists(data_ + "kovalo.blk");
       },
-      20s));
-  ASSERT_TRUE(Eventually([&] { return Exists(data_ + "kovalo.blk"); }, 20s));
+      20s))
+      << StartReport(agent);
+  ASSERT_TRUE(Eventually([&] { return Exists(data_ + "kovalo.blk"); }, 20s)) << StartReport(agent);
   EXPECT_EQ(testing::ReadBytes(data_ + "config.ini"),
             "key = \r\nuploadfile = " + data_ + "upload/frei.txt\r\nuploadobjfile = " + data_ +
                 "upload/objekt.txt\r\ndownloads = " + data_ + "download/\r\nagent = 1\r\n");
@@ -43,7 +44,8 @@ TEST_F(AgentTest, SecondStartShowsItsMessageAndLeavesTheFirstAlone) {
   Configure();
   testing::ChildProcess first;
   ASSERT_TRUE(StartAgent(first, "first"));
-  ASSERT_TRUE(Eventually([&] { return Exists(data_ + "kovalo.blk"); }, 20s));
+  ASSERT_TRUE(Eventually([&] { return Exists(data_ + "kovalo.blk"); }, 20s))
+      << StartReport(first, "first");
 
   testing::ChildProcess second;
   ASSERT_TRUE(StartAgent(second, "second"));
