@@ -62,8 +62,8 @@ std::size_t CountOf(std::string_view text, char c) {
 // Where the first `a` or `b` of `text` lies, or its length when it holds
 // neither. Eight bytes at a time: most names and values hold neither (no
 // escapes in file names, numbers and keys; no brackets in names), and the
-// byte-wise search took a tenth of the time of decoding a short answer. A
-// word holds `a` when one of its bytes XORed with `a` is zero; the test for
+// byte-wise search took about a twentieth of the time of decoding a short
+// answer. A word holds `a` when one of its bytes XORed with `a` is zero; the test for
 // a zero byte below is exact for "any".
 std::size_t FirstOfEither(std::string_view text, char a, char b) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
