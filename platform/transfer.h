@@ -8,20 +8,56 @@
 
 namespace platform {
 
+// Why a transfer brought no answer. Every backend maps its own errors onto
+// these, so that a user reads the same words on every system.
+enum class NoAnswer {
+  kNone,                  // an answer arrived
+  kNameNotResolved,       // the host (or the proxy's host) has no address
+  kConnectionRefused,     // nothing listens there, or a firewall said no
+  kConnectTimeout,        // no connection within the connect limit
+  kStalled,               // the stall or the low-speed limit was passed
+  kCertificateUntrusted,  // no chain to a trusted root, or self-signed
+  kCertificateExpired,    // outside its validity period
+  kCertificateOtherHost,  // issued for another host name
+  kClockOff,              // the TLS library blames this computer's clock
+  kHttpStatus,            // a status outside 200-299 (http_status holds it)
+  kAnswerTooLarge,        // more than the answer limit arrived or was announced
+  kProxyRefused,          // the proxy refused the request or the tunnel
+  kAborted,               // AbortTransfers() ended it
+  kOther,                 // anything else (TLS failure, connection reset, ...)
+};
+
+struct TransferResult {
+  std::optional<std::string> body;  // set exactly when reason is kNone
+  NoAnswer reason = NoAnswer::kOther;
+  int http_status = 0;  // the final status line's number, 0 when none came
+};
+
 // `port` and `proxy` are the texts of the configuration (or nothing): a port
 // text replaces the scheme's port; a proxy text names the proxy ("host:port"
-// or "http://host:port"). Without a proxy text the user's proxy settings on
-// this system apply, except to a loopback address (platform/service_address.h),
-// which is always reached directly. An empty text counts as nothing.
+// or "http://host:port", with "user:password@" where the proxy asks for it).
+// Without a proxy text the user's proxy settings on this system apply, except
+// to a loopback address (platform/service_address.h), which is always reached
+// directly. An empty text counts as nothing.
 //
-// Returns the answer body, whatever the HTTP status, or nothing when no answer
-// arrived: no connection, name not resolved, certificate not trusted, one of
-// the limits below was passed, or the transfer was aborted.
+// An answer is a body that came with a status of 200-299; anything else
+// (a proxy's 407 or 502, a redirect, a captive portal's page) is no answer.
+// `max_answer_bytes`, when not zero, lowers the limit below for this call.
 // Certificates are checked against the system's trust store.
+TransferResult Transfer(const std::string& url, const std::optional<std::string>& port,
+                        const std::optional<std::string>& proxy, const std::string& method,
+                        const std::string& body, std::uint64_t max_answer_bytes = 0);
+
+// The answer body of Transfer(), or nothing when no answer arrived.
 std::optional<std::string> LoadFromURL(const std::string& url,
                                        const std::optional<std::string>& port,
                                        const std::optional<std::string>& proxy,
                                        const std::string& method, const std::string& body);
+
+// Why no answer came, in words of the service's code page (Windows-1252),
+// the same on every system: "Zertifikat nicht vertrauensw\xFCrdig",
+// "HTTP-Status 502". Empty for an answer.
+std::string NoAnswerText(const TransferResult& result);
 
 // What a transfer may take before it counts as no answer. Every backend
 // applies the same values, with the same meaning:

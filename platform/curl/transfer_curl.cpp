@@ -218,25 +218,26 @@ CURLcode Perform(CURLM* multi, CURL* easy) {
 
 }  // namespace
 
-std::optional<std::string> LoadFromURL(const std::string& url,
-                                       const std::optional<std::string>& port,
-                                       const std::optional<std::string>& proxy,
-                                       const std::string& method, const std::string& body) {
-  if (aborted.load() || !GlobalInit()) return std::nullopt;
+TransferResult Transfer(const std::string& url, const std::optional<std::string>& port,
+                        const std::optional<std::string>& proxy, const std::string& method,
+                        const std::string& body, std::uint64_t max_answer_bytes) {
+  if (aborted.load() || !GlobalInit()) return {};
   // curl takes zero-terminated texts: a zero byte would silently shorten them.
   if (url.find('\0') != std::string::npos || method.find('\0') != std::string::npos ||
       (proxy && proxy->find('\0') != std::string::npos))
-    return std::nullopt;
+    return {};
 
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!easy || !multi) return std::nullopt;
+  if (!easy || !multi) return {};
   CURL* h = easy.get();
 
   std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Expect:"));
-  if (!headers) return std::nullopt;
+  if (!headers) return {};
 
-  const TransferLimits limits = CurrentTransferLimits();
+  TransferLimits limits = CurrentTransferLimits();
+  if (max_answer_bytes != 0 && max_answer_bytes < limits.max_answer_bytes)
+    limits.max_answer_bytes = max_answer_bytes;
   Answer answer{h, limits.max_answer_bytes, {}, false};
   Progress progress(h, limits);
 
@@ -277,8 +278,15 @@ std::optional<std::string> LoadFromURL(const std::string& url,
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
 
   CURLcode result = Perform(multi.get(), h);
-  if (result != CURLE_OK || aborted.load()) return std::nullopt;
-  return std::move(answer.body);
+  if (result != CURLE_OK || aborted.load()) return {};
+  return {std::move(answer.body), NoAnswer::kNone, 0};
+}
+
+std::optional<std::string> LoadFromURL(const std::string& url,
+                                       const std::optional<std::string>& port,
+                                       const std::optional<std::string>& proxy,
+                                       const std::string& method, const std::string& body) {
+  return Transfer(url, port, proxy, method, body).body;
 }
 
 TransferLimits CurrentTransferLimits() {

@@ -398,27 +398,28 @@ DWORD Milliseconds(std::chrono::milliseconds limit) {
 
 }  // namespace
 
-std::optional<std::string> LoadFromURL(const std::string& url,
-                                       const std::optional<std::string>& port,
-                                       const std::optional<std::string>& proxy,
-                                       const std::string& method, const std::string& body) {
-  if (aborted.load() || body.size() > 0xFFFFFFFFu) return std::nullopt;
+TransferResult Transfer(const std::string& url, const std::optional<std::string>& port,
+                        const std::optional<std::string>& proxy, const std::string& method,
+                        const std::string& body, std::uint64_t max_answer_bytes) {
+  if (aborted.load() || body.size() > 0xFFFFFFFFu) return {};
   const auto wide_url = win32::WideName(url);
   const auto wide_method = win32::WideName(method);
   if (!wide_url || !wide_method || wide_method->empty() ||
       wide_url->find(L'\0') != std::wstring::npos || wide_method->find(L'\0') != std::wstring::npos)
-    return std::nullopt;
+    return {};
   auto target = Crack(*wide_url);
-  if (!target) return std::nullopt;
+  if (!target) return {};
   if (port)
     if (auto number = PortNumber(*port)) target->port = *number;
   const std::optional<std::string> proxy_text =
       proxy && !proxy->empty() ? proxy : std::optional<std::string>();
-  if (proxy_text && proxy_text->find('\0') != std::string::npos) return std::nullopt;
+  if (proxy_text && proxy_text->find('\0') != std::string::npos) return {};
 
-  const TransferLimits limits = CurrentTransferLimits();
+  TransferLimits limits = CurrentTransferLimits();
+  if (max_answer_bytes != 0 && max_answer_bytes < limits.max_answer_bytes)
+    limits.max_answer_bytes = max_answer_bytes;
   const auto route = winhttp::ProxyFor(*wide_url, proxy_text, limits.connect);
-  if (!route.usable) return std::nullopt;
+  if (!route.usable) return {};
   // The proxy goes with the session, opened for this one transfer: a
   // request's own proxy setting is not honoured everywhere (Wine). No agent
   // text: the requests look like the other backends' (none either).
@@ -427,7 +428,7 @@ std::optional<std::string> LoadFromURL(const std::string& url,
       route.proxy ? route.proxy->c_str() : WINHTTP_NO_PROXY_NAME,
       route.proxy && route.bypass ? route.bypass->c_str() : WINHTTP_NO_PROXY_BYPASS,
       WINHTTP_FLAG_ASYNC));
-  if (!session) return std::nullopt;
+  if (!session) return {};
   DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
   if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
                         sizeof protocols)) {
@@ -435,7 +436,7 @@ std::optional<std::string> LoadFromURL(const std::string& url,
     WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
   }
   Internet connection(WinHttpConnect(session.get(), target->host.c_str(), target->port, 0));
-  if (!connection) return std::nullopt;
+  if (!connection) return {};
 
   auto ex = std::make_shared<Exchange>();
   ex->body = body;
@@ -443,7 +444,7 @@ std::optional<std::string> LoadFromURL(const std::string& url,
   ex->request = WinHttpOpenRequest(connection.get(), wide_method->c_str(), target->path.c_str(),
                                    nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                    target->secure ? WINHTTP_FLAG_SECURE : 0);
-  if (ex->request == nullptr) return std::nullopt;
+  if (ex->request == nullptr) return {};
 
   // Answers are taken as they come: no redirects followed, no cookies kept,
   // no credentials offered, as on the other backends.
@@ -461,7 +462,7 @@ std::optional<std::string> LoadFromURL(const std::string& url,
   if (WinHttpSetStatusCallback(ex->request, OnStatus, flags, 0) ==
       WINHTTP_INVALID_STATUS_CALLBACK) {
     WinHttpCloseHandle(ex->request);
-    return std::nullopt;
+    return {};
   }
 
   const bool form = method == "POST" || !body.empty();
@@ -474,9 +475,16 @@ std::optional<std::string> LoadFromURL(const std::string& url,
 
   const bool whole = Await(*ex, limits);
   Close(ex);
-  if (!whole || aborted.load()) return std::nullopt;
+  if (!whole || aborted.load()) return {};
   std::lock_guard lock(ex->mutex);
-  return std::move(ex->answer);
+  return {std::move(ex->answer), NoAnswer::kNone, 0};
+}
+
+std::optional<std::string> LoadFromURL(const std::string& url,
+                                       const std::optional<std::string>& port,
+                                       const std::optional<std::string>& proxy,
+                                       const std::string& method, const std::string& body) {
+  return Transfer(url, port, proxy, method, body).body;
 }
 
 TransferLimits CurrentTransferLimits() {
