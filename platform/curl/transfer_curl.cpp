@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -76,10 +77,16 @@ class Progress {
       last_moved_ = moved;
       last_movement_ = now;
     } else if (now - last_movement_ > stall_limit_) {
+      stopped_ = true;
       return false;
     }
-    return LowSpeedCheck(now, moved);
+    if (!LowSpeedCheck(now, moved)) stopped_ = true;
+    return !stopped_;
   }
+
+  // True once Check() has ended the transfer: curl reports only that a
+  // callback did, not why.
+  bool Stopped() const { return stopped_; }
 
  private:
   struct Sample {
@@ -106,6 +113,7 @@ class Progress {
   std::uint64_t low_speed_bytes_;
   Clock::duration low_speed_window_;
   bool moving_ = false;  // the connection stands and movement is counted
+  bool stopped_ = false;
   std::uint64_t last_moved_ = 0;
   Clock::time_point last_movement_ = Clock::now();
   std::deque<Sample> samples_;
@@ -121,6 +129,7 @@ struct Answer {
   std::uint64_t max_bytes = 0;
   std::string body;
   bool sized = false;
+  bool too_large = false;  // the write error is ours: the limit was passed
 };
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -129,6 +138,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   if (bytes > answer->max_bytes - std::min<std::uint64_t>(answer->body.size(), answer->max_bytes)) {
     // Too large: drop what arrived at once rather than when the call returns.
     std::string().swap(answer->body);
+    answer->too_large = true;
     return 0;  // curl ends the transfer with a write error
   }
   try {
@@ -167,6 +177,90 @@ std::optional<long> PortNumber(const std::string& text) {
   long port = std::stol(text);
   if (port < 1 || port > 65535) return std::nullopt;
   return port;
+}
+
+// OpenSSL's X509_V_ERR_* numbers, which curl hands on as the verify result.
+// curl starts from "unspecified" and keeps it when OpenSSL accepted the chain
+// but curl's own check of the names failed.
+constexpr long kVerifyOk = 0;
+constexpr long kVerifyUnspecified = 1;
+constexpr long kCertNotYetValid = 9;
+constexpr long kCertHasExpired = 10;
+constexpr long kHostnameMismatch = 62;
+
+// The verify result holds OpenSSL's numbers only when curl's TLS library is
+// OpenSSL or one of its forks; other libraries number differently.
+bool VerifyResultIsOpenSsl() {
+  static const bool openssl = [] {
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    const std::string tls = info && info->ssl_version ? info->ssl_version : "";
+    for (const char* name : {"OpenSSL", "LibreSSL", "BoringSSL", "quictls"})
+      if (tls.rfind(name, 0) == 0) return true;
+    return false;
+  }();
+  return openssl;
+}
+
+// Why the server's certificate was refused.
+NoAnswer CertificateReason(CURL* easy) {
+  long verify = 0;
+  if (!VerifyResultIsOpenSsl() ||
+      curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verify) != CURLE_OK)
+    return NoAnswer::kCertificateUntrusted;
+  switch (verify) {
+    case kVerifyOk:
+    case kVerifyUnspecified:
+      // OpenSSL accepted the chain (or never got to say otherwise); what
+      // curl refused after it is its own check of the names against the host.
+    case kHostnameMismatch:
+      return NoAnswer::kCertificateOtherHost;
+    case kCertNotYetValid:
+      // A certificate whose validity has not begun is almost always this
+      // computer's clock running behind (a flat clock battery puts it years
+      // back). An expired one is far more often the server's fault, so only
+      // this side of the period blames the clock.
+      return NoAnswer::kClockOff;
+    case kCertHasExpired:
+      return NoAnswer::kCertificateExpired;
+    default:
+      return NoAnswer::kCertificateUntrusted;
+  }
+}
+
+// Maps a failed transfer onto the reason a user reads.
+NoAnswer FailureReason(CURL* easy, CURLcode code, const Answer& answer, const Progress& progress) {
+  if (aborted.load()) return NoAnswer::kAborted;
+  if (answer.too_large) return NoAnswer::kAnswerTooLarge;
+  if (code == CURLE_ABORTED_BY_CALLBACK && progress.Stopped()) return NoAnswer::kStalled;
+  long connect_code = 0;
+  if (curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connect_code) == CURLE_OK &&
+      connect_code >= 300)
+    return NoAnswer::kProxyRefused;
+  switch (code) {
+    // The proxy's name counts as a name: the user fixes it in the same way.
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return NoAnswer::kNameNotResolved;
+    case CURLE_COULDNT_CONNECT: {
+      // The system's own connect timeout (a silent firewall) ends up here too.
+      long os_error = 0;
+      if (curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_error) == CURLE_OK &&
+          os_error == ETIMEDOUT)
+        return NoAnswer::kConnectTimeout;
+      return NoAnswer::kConnectionRefused;
+    }
+    // No total time limit is set, so curl's timeout is the connect limit.
+    case CURLE_OPERATION_TIMEDOUT:
+      return NoAnswer::kConnectTimeout;
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return CertificateReason(easy);
+    case CURLE_FILESIZE_EXCEEDED:
+      return NoAnswer::kAnswerTooLarge;
+    case CURLE_PROXY:
+      return NoAnswer::kProxyRefused;
+    default:
+      return NoAnswer::kOther;
+  }
 }
 
 class InFlight {
@@ -221,7 +315,8 @@ CURLcode Perform(CURLM* multi, CURL* easy) {
 TransferResult Transfer(const std::string& url, const std::optional<std::string>& port,
                         const std::optional<std::string>& proxy, const std::string& method,
                         const std::string& body, std::uint64_t max_answer_bytes) {
-  if (aborted.load() || !GlobalInit()) return {};
+  if (aborted.load()) return {std::nullopt, NoAnswer::kAborted, 0};
+  if (!GlobalInit()) return {};
   // curl takes zero-terminated texts: a zero byte would silently shorten them.
   if (url.find('\0') != std::string::npos || method.find('\0') != std::string::npos ||
       (proxy && proxy->find('\0') != std::string::npos))
@@ -253,7 +348,12 @@ TransferResult Transfer(const std::string& url, const std::optional<std::string>
   }
   if (port)
     if (auto number = PortNumber(*port)) curl_easy_setopt(h, CURLOPT_PORT, *number);
+  // Redirects are not followed: a hoster's or captive portal's redirect is no
+  // answer of the service, and would carry the request body elsewhere.
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   if (proxy && !proxy->empty()) {
+    // curl takes "user:password@" from the proxy text; the proxy's 407 says
+    // which scheme it wants.
     curl_easy_setopt(h, CURLOPT_PROXY, proxy->c_str());
   } else if (IsLoopbackUrl(url)) {
     // A proxy from the environment would carry a request meant for this
@@ -277,9 +377,24 @@ TransferResult Transfer(const std::string& url, const std::optional<std::string>
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
 
+  // Also for a proxy from the environment, which may carry credentials too.
+  curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+
   CURLcode result = Perform(multi.get(), h);
-  if (result != CURLE_OK || aborted.load()) return {};
-  return {std::move(answer.body), NoAnswer::kNone, 0};
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  if (result != CURLE_OK || aborted.load()) {
+    const NoAnswer reason = FailureReason(h, result, answer, progress);
+    long connect_code = 0;
+    if (reason == NoAnswer::kProxyRefused)
+      curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connect_code);
+    return {std::nullopt, reason, static_cast<int>(connect_code >= 300 ? connect_code : status)};
+  }
+  // Only a proxy asks for its own credentials; the service never does.
+  if (status == 407) return {std::nullopt, NoAnswer::kProxyRefused, 407};
+  if (status < 200 || status > 299)
+    return {std::nullopt, NoAnswer::kHttpStatus, static_cast<int>(status)};
+  return {std::move(answer.body), NoAnswer::kNone, static_cast<int>(status)};
 }
 
 std::optional<std::string> LoadFromURL(const std::string& url,

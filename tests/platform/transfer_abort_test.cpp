@@ -31,11 +31,11 @@ TEST(AbortTransfers, EndsATransferInFlightAndEveryLaterOne) {
   ASSERT_TRUE(peer.Running());
   const std::string urls[] = {server.Url("/slow.php?ms=10000"), peer.Url("/endless?rate=20000000"),
                               peer.Url("/drip?piece=1&every_ms=2000")};
-  std::vector<std::future<std::pair<std::optional<std::string>, Clock::time_point>>> in_flight;
+  std::vector<std::future<std::pair<platform::TransferResult, Clock::time_point>>> in_flight;
   for (const std::string& url : urls) {
     in_flight.push_back(std::async(std::launch::async, [url] {
-      auto answer = platform::LoadFromURL(url, std::nullopt, std::nullopt, "POST", "x");
-      return std::make_pair(answer, Clock::now());
+      auto result = platform::Transfer(url, std::nullopt, std::nullopt, "POST", "x");
+      return std::make_pair(result, Clock::now());
     }));
   }
   // Well inside every transfer.
@@ -47,17 +47,20 @@ TEST(AbortTransfers, EndsATransferInFlightAndEveryLaterOne) {
   platform::AbortTransfers();
   for (std::size_t i = 0; i < in_flight.size(); ++i) {
     ASSERT_EQ(in_flight[i].wait_for(5s), std::future_status::ready) << urls[i];
-    auto [answer, ended_at] = in_flight[i].get();
+    auto [result, ended_at] = in_flight[i].get();
     auto latency = std::chrono::duration_cast<std::chrono::microseconds>(ended_at - aborted_at);
     std::cout << "[ figures  ] " << urls[i] << " ended " << latency.count()
               << " us after AbortTransfers()\n";
-    EXPECT_EQ(answer, std::nullopt) << urls[i];
+    EXPECT_EQ(result.body, std::nullopt) << urls[i];
+    EXPECT_EQ(result.reason, platform::NoAnswer::kAborted) << urls[i];
     EXPECT_LT(latency, 1000ms) << urls[i];
   }
 
   const auto start = Clock::now();
-  EXPECT_EQ(platform::LoadFromURL(server.Url("/echo.php"), std::nullopt, std::nullopt, "POST", "x"),
-            std::nullopt);
+  const auto result =
+      platform::Transfer(server.Url("/echo.php"), std::nullopt, std::nullopt, "POST", "x");
+  EXPECT_EQ(result.body, std::nullopt);
+  EXPECT_EQ(result.reason, platform::NoAnswer::kAborted);
   auto later = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
   std::cout << "[ figures  ] a later transfer failed after " << later.count() << " us\n";
   EXPECT_LT(later, 100ms);

@@ -93,9 +93,9 @@ TEST_F(Transfer, HeadersAndMethod) {
   EXPECT_EQ(put->substr(0, 4), "PUT\n");
 }
 
-TEST_F(Transfer, AnswerIsReturnedWhateverTheStatus) {
+TEST_F(Transfer, AnswerArrivesWithEverySuccessStatus) {
   const std::string expected = AllBytesTwiceAfter(std::string("a\0b", 3));
-  for (int status : {200, 201, 404, 500, 503}) {
+  for (int status : {200, 201, 203, 299}) {
     auto answer = Post("/bytes.php?status=" + std::to_string(status), "");
     ASSERT_TRUE(answer) << status;
     EXPECT_TRUE(*answer == expected) << status;

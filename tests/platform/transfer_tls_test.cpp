@@ -1,70 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 
 #include "platform/transfer.h"
-#include "tests/platform/local_fixtures.h"
+#include "tests/platform/fixtures/test_pki.h"
 
-using platform_test::Child;
-using platform_test::TempDir;
+using platform_test::Pki;
+using platform_test::TlsServer;
 
 namespace {
-
-// A test CA, a second CA nobody trusts, and server certificates made with the
-// openssl command at run time.
-class Pki {
- public:
-  Pki() {
-    ok_ = MakeCa("ca", "Kovalo Test CA") && MakeCa("rogue", "Rogue CA") &&
-          MakeServer("good", "ca", "subjectAltName=IP:127.0.0.1,DNS:localhost") &&
-          MakeServer("wrong_host", "ca", "subjectAltName=DNS:other.invalid") &&
-          MakeServer("rogue_server", "rogue", "subjectAltName=IP:127.0.0.1");
-  }
-  bool ok() const { return ok_; }
-  std::string File(const std::string& name) const { return dir_ / name; }
-
- private:
-  bool Run(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-  }
-  bool MakeCa(const std::string& name, const std::string& subject) {
-    return Run(
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-        " -subj '/CN=" +
-        subject + "' -keyout " + File(name + ".key") + " -out " + File(name + ".pem"));
-  }
-  bool MakeServer(const std::string& name, const std::string& ca, const std::string& ext) {
-    std::ofstream(File(name + ".ext")) << ext << "\n";
-    return Run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
-               " -subj /CN=kovalo-test -keyout " +
-               File(name + ".key") + " -out " + File(name + ".csr")) &&
-           Run("openssl x509 -req -days 2 -in " + File(name + ".csr") + " -CA " +
-               File(ca + ".pem") + " -CAkey " + File(ca + ".key") + " -CAcreateserial -out " +
-               File(name + ".pem") + " -extfile " + File(name + ".ext"));
-  }
-
-  TempDir dir_;
-  bool ok_ = false;
-};
-
-class TlsServer {
- public:
-  TlsServer(const Pki& pki, const std::string& name)
-      : port_(platform_test::FreeLoopbackPort()),
-        child_({"python3", platform_test::FixturesDir() + "/tls_echo_server.py",
-                pki.File(name + ".pem"), pki.File(name + ".key"), std::to_string(port_)}) {
-    ready_ = child_.started() && platform_test::WaitForPort(port_);
-  }
-  bool ready() const { return ready_; }
-  std::string Url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/x"; }
-
- private:
-  int port_;
-  Child child_;
-  bool ready_ = false;
-};
 
 class TlsTransfer : public ::testing::Test {
  protected:
