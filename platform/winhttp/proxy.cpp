@@ -2,16 +2,25 @@
 
 #include <windows.h>
 #include <winhttp.h>
+// After windows.h, which it needs.
+#include <iphlpapi.h>
 
 #include <algorithm>
+#include <cctype>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/win32/wide.h"
 
 namespace platform::winhttp {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kSlice = std::chrono::milliseconds(100);
 
 // Strings WinHTTP hands out with GlobalAlloc.
 std::optional<std::wstring> Take(LPWSTR& text) {
@@ -28,11 +37,10 @@ struct InternetDeleter {
 };
 
 // What a configuration script or automatic detection says; nothing when
-// neither is switched on or the lookup fails.
+// the lookup fails.
 std::optional<Route> Automatic(const std::wstring& url, bool detect,
                                const std::optional<std::wstring>& script,
                                std::chrono::milliseconds limit) {
-  if (!detect && !script) return std::nullopt;
   // The lookup blocks, so it runs on a session of its own, not the
   // asynchronous one of the transfer.
   std::unique_ptr<void, InternetDeleter> session(WinHttpOpen(
@@ -63,35 +71,114 @@ std::optional<Route> Automatic(const std::wstring& url, bool detect,
   return route;
 }
 
-// "host:port" as WinHTTP names a proxy; the configuration may also hold a
-// proxy address ("http://host:port/"). Proxies that speak anything but plain
-// HTTP to us (https://, socks://) are beyond WinHTTP: nothing.
-std::optional<std::wstring> ProxyName(const std::string& configured) {
-  auto wide = win32::WideName(configured);
-  if (!wide || wide->empty() || wide->find(L'\0') != std::wstring::npos) return std::nullopt;
-  std::wstring name = *wide;
-  const std::size_t scheme_end = name.find(L"://");
-  if (scheme_end != std::wstring::npos) {
-    if (CompareStringOrdinal(name.c_str(), static_cast<int>(scheme_end), L"http", -1, TRUE) !=
-        CSTR_EQUAL)
-      return std::nullopt;
-    name.erase(0, scheme_end + 3);
+// "%41" and the like in the user and password of a proxy address.
+std::string PercentDecoded(const std::string& text) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
   }
-  name = name.substr(0, name.find(L'/'));
-  if (name.empty() || name.find_first_of(L" ;=") != std::wstring::npos) return std::nullopt;
-  return name;
+  return out;
 }
 
-// What automatic detection found, per server: detection (a WPAD search
-// that may wait for DNS and DHCP) would otherwise run before every request,
-// that is every few seconds, and the answer rarely changes.
-constexpr auto kRemember = std::chrono::minutes(10);
-struct Remembered {
-  std::chrono::steady_clock::time_point until;
+// The configured proxy as WinHTTP names it ("host:port") with the
+// credentials its address may carry; the configuration may also hold a
+// proxy address ("http://user:password@host:port/"). Proxies that speak
+// anything but plain HTTP to us (https://, socks://) are beyond WinHTTP.
+Route Configured(const std::string& configured) {
+  Route unusable;
+  unusable.state = RouteState::kUnusable;
+  std::string text = configured;
+  const std::size_t scheme_end = text.find("://");
+  if (scheme_end != std::string::npos) {
+    std::string scheme = text.substr(0, scheme_end);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme != "http") return unusable;
+    text.erase(0, scheme_end + 3);
+  }
+  text = text.substr(0, text.find('/'));
+  Route route;
+  const std::size_t at = text.rfind('@');
+  if (at != std::string::npos) {
+    const std::string userinfo = text.substr(0, at);
+    text.erase(0, at + 1);
+    const std::size_t colon = userinfo.find(':');
+    route.user = win32::WideName(PercentDecoded(userinfo.substr(0, colon)));
+    route.password = win32::WideName(
+        colon == std::string::npos ? std::string() : PercentDecoded(userinfo.substr(colon + 1)));
+    if (!route.user || !route.password || route.user->empty() ||
+        route.user->find(L'\0') != std::wstring::npos ||
+        route.password->find(L'\0') != std::wstring::npos)
+      return unusable;
+  }
+  route.proxy = win32::WideName(text);
+  if (!route.proxy || route.proxy->empty() ||
+      route.proxy->find_first_of(std::wstring(L" ;=@\0", 5)) != std::wstring::npos)
+    return unusable;
+  return route;
+}
+
+// Discovery (a WPAD search that may wait for DNS and DHCP, or a script to
+// fetch and run) would otherwise run before every request, that is every
+// few seconds, while its answer rarely changes. So its answer is kept until
+// a transfer fails or this computer's addresses change, whichever comes
+// first; a lookup still running is shared, never started twice, so a slow
+// one does not pile up behind the next ticks. It runs on a thread of its
+// own: a transfer waits for it only up to its connect limit or an abort,
+// and a late answer still serves the next transfer.
+struct Discovery {
+  std::mutex mutex;
+  std::condition_variable done_changed;
+  bool done = false;
   std::optional<Route> route;
+  unsigned generation = 0;
 };
-std::mutex remembered_mutex;
-std::map<std::wstring, Remembered> remembered;
+
+std::mutex discoveries_mutex;
+std::map<std::wstring, std::shared_ptr<Discovery>> discoveries;
+unsigned generation = 0;  // under discoveries_mutex
+
+// The system signals this event when an address of this computer changes
+// (a dock, another network, a VPN coming up). Where the system cannot tell
+// (Wine), a failed transfer still leads to a new lookup.
+class AddressWatch {
+ public:
+  AddressWatch() {
+    overlapped_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Arm();
+  }
+  AddressWatch(const AddressWatch&) = delete;
+  AddressWatch& operator=(const AddressWatch&) = delete;
+  // The watch lives as long as the process; the system ends it with it.
+
+  // True once per change since the last call.
+  bool Changed() {
+    if (!armed_ || WaitForSingleObject(overlapped_.hEvent, 0) != WAIT_OBJECT_0) return false;
+    ResetEvent(overlapped_.hEvent);
+    Arm();
+    return true;
+  }
+
+ private:
+  void Arm() {
+    HANDLE handle = nullptr;
+    armed_ = overlapped_.hEvent != nullptr &&
+             NotifyAddrChange(&handle, &overlapped_) == ERROR_IO_PENDING;
+  }
+  OVERLAPPED overlapped_{};
+  bool armed_ = false;
+};
 
 std::wstring ServerOf(const std::wstring& url) {
   const std::size_t start = url.find(L"://");
@@ -99,46 +186,70 @@ std::wstring ServerOf(const std::wstring& url) {
   return url.substr(0, url.find(L'/', start + 3));
 }
 
-std::optional<Route> AutomaticRemembered(const std::wstring& url, bool detect,
-                                         const std::optional<std::wstring>& script,
-                                         std::chrono::milliseconds limit) {
-  if (!detect && !script) return std::nullopt;
+std::shared_ptr<Discovery> DiscoveryFor(const std::wstring& url, bool detect,
+                                        const std::optional<std::wstring>& script,
+                                        std::chrono::milliseconds limit) {
+  static AddressWatch watch;
   const std::wstring key =
       ServerOf(url) + L"|" + (detect ? L"1" : L"0") + L"|" + script.value_or(L"");
-  const auto now = std::chrono::steady_clock::now();
-  {
-    std::lock_guard lock(remembered_mutex);
-    auto it = remembered.find(key);
-    if (it != remembered.end() && it->second.until > now) return it->second.route;
+  std::lock_guard lock(discoveries_mutex);
+  if (watch.Changed()) ++generation;
+  std::shared_ptr<Discovery>& known = discoveries[key];
+  if (known) {
+    std::lock_guard known_lock(known->mutex);
+    if (!known->done || known->generation == generation) return known;
   }
-  auto route = Automatic(url, detect, script, limit);
-  std::lock_guard lock(remembered_mutex);
-  remembered[key] = {now + kRemember, route};
-  return route;
+  known = std::make_shared<Discovery>();
+  known->generation = generation;
+  std::thread([discovery = known, url, detect, script, limit] {
+    auto route = Automatic(url, detect, script, limit);
+    std::lock_guard done_lock(discovery->mutex);
+    discovery->route = std::move(route);
+    discovery->done = true;
+    discovery->done_changed.notify_all();
+  }).detach();
+  return known;
 }
 
 }  // namespace
 
 Route ProxyFor(const std::wstring& url, const std::optional<std::string>& configured,
-               std::chrono::milliseconds limit) {
+               Clock::time_point deadline, const std::atomic<bool>& stop) {
+  if (configured) return Configured(*configured);
   Route route;
-  if (configured) {
-    route.proxy = ProxyName(*configured);
-    route.usable = route.proxy.has_value();
-    return route;
-  }
   WINHTTP_CURRENT_USER_IE_PROXY_CONFIG user{};
   if (!WinHttpGetIEProxyConfigForCurrentUser(&user)) return route;
   auto script = Take(user.lpszAutoConfigUrl);
   auto fixed = Take(user.lpszProxy);
   auto bypass = Take(user.lpszProxyBypass);
-  if (auto automatic = AutomaticRemembered(url, user.fAutoDetect != FALSE, script, limit))
-    return *automatic;
+  if (user.fAutoDetect || script) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    auto discovery = DiscoveryFor(url, user.fAutoDetect != FALSE, script, left);
+    std::unique_lock lock(discovery->mutex);
+    while (!discovery->done) {
+      if (stop.load()) {
+        route.state = RouteState::kAborted;
+        return route;
+      }
+      if (Clock::now() >= deadline) {
+        route.state = RouteState::kTimedOut;
+        return route;
+      }
+      discovery->done_changed.wait_for(lock, kSlice);
+    }
+    if (discovery->route) return *discovery->route;
+  }
   if (fixed) {
     route.proxy = std::move(fixed);
     route.bypass = std::move(bypass);
   }
   return route;
+}
+
+void RediscoverProxies() {
+  std::lock_guard lock(discoveries_mutex);
+  ++generation;
 }
 
 }  // namespace platform::winhttp

@@ -1,23 +1,43 @@
 // Which proxy a request goes through on Windows.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
 
 namespace platform::winhttp {
 
-struct Route {
-  bool usable = true;                  // false: the configured proxy cannot be used
-  std::optional<std::wstring> proxy;   // nothing: straight to the server
-  std::optional<std::wstring> bypass;  // hosts the proxy is not used for
+enum class RouteState {
+  kReady,     // go (through `proxy`, or straight to the server without one)
+  kUnusable,  // the configured proxy text names no proxy WinHTTP can use
+  kTimedOut,  // automatic discovery did not end before the deadline
+  kAborted,   // the stop flag was raised while discovery ran
 };
 
-// With a proxy text from the configuration ("host:port" or "http://host:port"),
-// that proxy; without one, what the user's system settings give for `url`:
-// automatic detection or a configuration script when switched on, else the
-// fixed proxy with its exceptions, else none. `limit` bounds the lookup.
+struct Route {
+  RouteState state = RouteState::kReady;
+  std::optional<std::wstring> proxy;   // nothing: straight to the server
+  std::optional<std::wstring> bypass;  // hosts the proxy is not used for
+  // From the configured proxy text ("http://user:password@host:port"), for a
+  // proxy that asks for them; never asked of the user.
+  std::optional<std::wstring> user;
+  std::optional<std::wstring> password;
+};
+
+// With a proxy text from the configuration ("host:port" or "http://host:port",
+// optionally with "user:password@"), that proxy; without one, what the
+// user's system settings give for `url`: automatic detection or a
+// configuration script when switched on, else the fixed proxy with its
+// exceptions, else none. Discovery ends by `deadline` (it is part of the
+// connect limit) and gives up, within a slice, once `stop` is raised.
 Route ProxyFor(const std::wstring& url, const std::optional<std::string>& configured,
-               std::chrono::milliseconds limit);
+               std::chrono::steady_clock::time_point deadline, const std::atomic<bool>& stop);
+
+// The next transfer asks discovery again instead of taking what it found
+// last: called after a transfer that brought no answer (the proxy it named
+// may be the reason). A change of this computer's addresses does the same
+// on its own.
+void RediscoverProxies();
 
 }  // namespace platform::winhttp

@@ -1,13 +1,15 @@
-// The transfer runs WinHTTP asynchronously: WinHTTP's own threads carry the
-// request forward step by step (send, write the body in pieces, receive,
-// read), while the calling thread waits in short slices and watches the
-// limits, so the stall and low-speed limits work in milliseconds and an abort
-// reaches a transfer in flight at once. Closing the request handle is how a
-// transfer is ended early; its context lives until WinHTTP says the handle is
-// closing, after which no callback touches it. The caller does not wait for
-// that beyond a moment: a WinHTTP (Wine's) that finishes a blocked receive
-// before it lets go would otherwise hold the caller for as long as the peer
-// is silent. Each read takes only what has arrived, so no read blocks.
+// The transfer runs WinHTTP asynchronously, driven from the calling thread:
+// it starts each step (send, write the body in pieces, receive, ask what has
+// arrived, read it) and waits for WinHTTP's callback to say the step is
+// done, in short slices, watching the limits meanwhile; so the stall and
+// low-speed limits work in milliseconds and an abort reaches a transfer in
+// flight at once. Callbacks only note and wake. Closing the request handle
+// is how a transfer is ended early; its context lives until WinHTTP says
+// the handle is closing, after which no callback touches it. The caller
+// does not wait for that beyond a moment: a WinHTTP (Wine's) that finishes a
+// blocked receive before it lets go would otherwise hold the caller for as
+// long as the peer is silent. Each read takes only what has arrived, so no
+// read blocks.
 #include "platform/transfer.h"
 
 #include <windows.h>
@@ -23,7 +25,9 @@
 #include <vector>
 
 #include "platform/win32/wide.h"
+#include "platform/winhttp/no_answer_reason.h"
 #include "platform/winhttp/proxy.h"
+#include "platform/winhttp/proxy_auth.h"
 
 namespace platform {
 namespace {
@@ -47,26 +51,25 @@ struct InternetDeleter {
 using Internet = std::unique_ptr<void, InternetDeleter>;
 
 // One request's state, shared by the calling thread and WinHTTP's callbacks.
+// The calling thread makes every WinHTTP call, one at a time; a callback
+// only notes how the call in progress ended and wakes the caller, so no
+// WinHTTP call runs inside a callback and nothing recurses.
 struct Exchange {
   std::mutex mutex;
   std::condition_variable changed;
 
   HINTERNET request = nullptr;
-  std::string body;  // a copy: callbacks may outlive the caller's text
-  std::uint64_t max_answer = 0;
-
-  bool connected = false;  // the connection (and its TLS handshake) stands
-  bool finished = false;   // the whole answer is in
-  bool failed = false;
-  bool closing = false;  // the caller is about to close the request
-  bool closed = false;   // WinHTTP will not call again
-  int calls_in_progress = 0;
-
-  std::size_t sent = 0;
-  std::uint64_t moved = 0;  // both directions together
-  std::optional<std::uint64_t> announced;
-  std::string answer;
+  std::string body;   // a copy: callbacks may outlive the caller's text
+  bool form = false;  // the body is form fields
   std::vector<char> buffer = std::vector<char>(kPiece);
+
+  bool connected = false;     // the connection (and its TLS handshake) stands
+  DWORD completed = 0;        // the completion the last call brought, 0: none yet
+  DWORD completed_value = 0;  // its byte count, where it has one
+  bool failed = false;
+  DWORD error = 0;
+  DWORD secure_flags = 0;
+  bool closed = false;  // WinHTTP will not call again
 };
 
 // Every exchange that still waits, so that an abort can wake it.
@@ -88,55 +91,6 @@ void Release(Exchange* ex) {
   orphans.erase(it);
 }
 
-void Fail(Exchange& ex) {
-  std::lock_guard lock(ex.mutex);
-  ex.failed = true;
-  ex.changed.notify_all();
-}
-
-// Starts the next WinHTTP call unless the caller is closing the request;
-// the call itself runs without our lock, as WinHTTP may call back at once
-// on this very thread.
-template <typename Call>
-void Next(Exchange& ex, Call call) {
-  {
-    std::lock_guard lock(ex.mutex);
-    if (ex.closing || ex.failed) return;
-    ++ex.calls_in_progress;
-  }
-  const bool started = call();
-  std::lock_guard lock(ex.mutex);
-  --ex.calls_in_progress;
-  if (!started) ex.failed = true;
-  ex.changed.notify_all();
-}
-
-void WriteNextPiece(Exchange& ex) {
-  const std::string& body = ex.body;
-  std::size_t offset;
-  {
-    std::lock_guard lock(ex.mutex);
-    offset = ex.sent;
-  }
-  if (offset >= body.size()) {
-    Next(ex, [&] { return WinHttpReceiveResponse(ex.request, nullptr) != FALSE; });
-    return;
-  }
-  const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(kPiece, body.size() - offset));
-  Next(ex,
-       [&] { return WinHttpWriteData(ex.request, body.data() + offset, piece, nullptr) != FALSE; });
-}
-
-// Asks what has arrived; the answer (DATA_AVAILABLE) reads that much.
-void AwaitNextPiece(Exchange& ex) {
-  Next(ex, [&] { return WinHttpQueryDataAvailable(ex.request, nullptr) != FALSE; });
-}
-
-void ReadNextPiece(Exchange& ex, DWORD available) {
-  const DWORD size = std::min<DWORD>(available, static_cast<DWORD>(ex.buffer.size()));
-  Next(ex, [&] { return WinHttpReadData(ex.request, ex.buffer.data(), size, nullptr) != FALSE; });
-}
-
 std::optional<std::uint64_t> ContentLength(HINTERNET request) {
   wchar_t text[32] = {};
   DWORD size = sizeof text;
@@ -154,108 +108,44 @@ std::optional<std::uint64_t> ContentLength(HINTERNET request) {
 void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
   auto* ex = reinterpret_cast<Exchange*>(context);
   if (ex == nullptr) return;
+  const DWORD value = info != nullptr && length >= sizeof(DWORD) ? *static_cast<DWORD*>(info) : 0;
+  std::unique_lock lock(ex->mutex);
   switch (status) {
-    case WINHTTP_CALLBACK_STATUS_SENDING_REQUEST: {
-      std::lock_guard lock(ex->mutex);
+    case WINHTTP_CALLBACK_STATUS_SENDING_REQUEST:
       ex->connected = true;
-      ex->changed.notify_all();
       break;
-    }
+    case WINHTTP_CALLBACK_STATUS_SECURE_FAILURE:
+      ex->secure_flags |= value;
+      break;
     case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
-      WriteNextPiece(*ex);
+    case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
+      ex->connected = true;
+      ex->completed = status;
+      ex->completed_value = 0;
       break;
-    case WINHTTP_CALLBACK_STATUS_WRITE_COMPLETE: {
-      const DWORD written = info ? *static_cast<DWORD*>(info) : 0;
-      {
-        std::lock_guard lock(ex->mutex);
-        ex->sent += written;
-        ex->moved += written;
-        ex->changed.notify_all();
-      }
-      WriteNextPiece(*ex);
+    case WINHTTP_CALLBACK_STATUS_WRITE_COMPLETE:
+    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+      ex->completed = status;
+      ex->completed_value = value;
       break;
-    }
-    case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE: {
-      const auto announced = ContentLength(ex->request);
-      {
-        std::lock_guard lock(ex->mutex);
-        ex->connected = true;
-        ex->announced = announced;
-        if (announced && *announced > ex->max_answer) {
-          ex->failed = true;
-          ex->changed.notify_all();
-          break;
-        }
-        if (announced) {
-          try {
-            ex->answer.reserve(static_cast<std::size_t>(*announced));
-          } catch (...) {
-          }
-        }
-      }
-      AwaitNextPiece(*ex);
+    case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
+      ex->completed = status;
+      ex->completed_value = length;  // the bytes read into the buffer
       break;
-    }
-    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE: {
-      const DWORD available = info ? *static_cast<DWORD*>(info) : 0;
-      if (available > 0) {
-        ReadNextPiece(*ex, available);
-        break;
-      }
-      // Nothing more will come: the answer is whole when it has the length
-      // announced.
-      std::lock_guard lock(ex->mutex);
-      if (ex->announced && *ex->announced != ex->answer.size())
-        ex->failed = true;
-      else
-        ex->finished = true;
-      ex->changed.notify_all();
-      break;
-    }
-    case WINHTTP_CALLBACK_STATUS_READ_COMPLETE: {
-      bool more = length > 0;
-      {
-        std::lock_guard lock(ex->mutex);
-        if (length == 0) {
-          // A connection that ends before the announced length is no answer.
-          if (ex->announced && *ex->announced != ex->answer.size())
-            ex->failed = true;
-          else
-            ex->finished = true;
-        } else if (ex->answer.size() + length > ex->max_answer) {
-          std::string().swap(ex->answer);
-          ex->failed = true;
-          more = false;
-        } else {
-          try {
-            ex->answer.append(static_cast<const char*>(info), length);
-            ex->moved += length;
-          } catch (...) {
-            std::string().swap(ex->answer);
-            ex->failed = true;
-            more = false;
-          }
-        }
-        ex->changed.notify_all();
-      }
-      if (more) AwaitNextPiece(*ex);
-      break;
-    }
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
-      Fail(*ex);
+      ex->failed = true;
+      ex->error = info != nullptr ? static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError : 0;
       break;
-    case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING: {
-      {
-        std::lock_guard lock(ex->mutex);
-        ex->closed = true;
-        ex->changed.notify_all();
-      }
+    case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
+      ex->closed = true;
+      ex->changed.notify_all();
+      lock.unlock();
       Release(ex);  // ex may be gone after this
-      break;
-    }
+      return;
     default:
-      break;
+      return;
   }
+  ex->changed.notify_all();
 }
 
 // Watches the movement of one transfer against the stall and low-speed
@@ -312,32 +202,161 @@ class Waiting {
   Exchange* ex_;
 };
 
-// Waits for the end of the transfer; true when the whole answer is in.
-bool Await(Exchange& ex, const TransferLimits& limits) {
-  Waiting registered(&ex);
-  const auto started = Clock::now();
-  Movement movement(limits);
-  std::unique_lock lock(ex.mutex);
-  for (;;) {
-    if (ex.finished) return true;
-    if (ex.failed || aborted.load()) return false;
-    const auto now = Clock::now();
-    if (!ex.connected) {
-      if (now - started > limits.connect) return false;
-    } else if (!movement.Check(now, ex.moved)) {
-      return false;
+// Makes one request's WinHTTP calls from the calling thread and waits for
+// each to complete, watching the limits meanwhile: the connect limit until
+// the connection stands (counted from `started`, so that proxy discovery
+// spends from it too), then the stall and low-speed limits.
+class Driver {
+ public:
+  Driver(Exchange& ex, const TransferLimits& limits, Clock::time_point started, bool through_proxy)
+      : ex_(ex),
+        limits_(limits),
+        started_(started),
+        through_proxy_(through_proxy),
+        movement_(limits) {}
+
+  // Starts `call` and waits until it completes with `expected`; its byte
+  // count then, or nothing with reason() set.
+  template <typename Call>
+  std::optional<DWORD> Run(DWORD expected, Call call) {
+    {
+      std::lock_guard lock(ex_.mutex);
+      ex_.completed = 0;
     }
-    ex.changed.wait_for(lock, kSlice);
+    // WinHTTP may call back on this very thread before the call returns:
+    // no lock is held across it.
+    if (!call()) {
+      const DWORD error = GetLastError();
+      std::lock_guard lock(ex_.mutex);
+      return Fail(error);
+    }
+    std::unique_lock lock(ex_.mutex);
+    for (;;) {
+      if (ex_.completed == expected) return ex_.completed_value;
+      if (ex_.failed) return Fail(ex_.error);
+      if (aborted.load()) return Stop(NoAnswer::kAborted);
+      const auto now = Clock::now();
+      if (!ex_.connected) {
+        if (now - started_ > limits_.connect) return Stop(NoAnswer::kConnectTimeout);
+      } else if (!movement_.Check(now, moved_)) {
+        return Stop(NoAnswer::kStalled);
+      }
+      ex_.changed.wait_for(lock, kSlice);
+    }
+  }
+
+  void Moved(std::uint64_t bytes) { moved_ += bytes; }
+  NoAnswer reason() const { return reason_; }
+
+ private:
+  // Under the exchange's lock.
+  std::optional<DWORD> Fail(DWORD error) {
+    if (aborted.load()) return Stop(NoAnswer::kAborted);
+    winhttp::FailedRequest failed;
+    failed.error = error;
+    failed.secure_flags = ex_.secure_flags;
+    failed.connected = ex_.connected;
+    failed.through_proxy = through_proxy_;
+    return Stop(winhttp::ReasonOf(failed));
+  }
+  std::optional<DWORD> Stop(NoAnswer reason) {
+    reason_ = reason;
+    return std::nullopt;
+  }
+
+  Exchange& ex_;
+  TransferLimits limits_;
+  Clock::time_point started_;
+  bool through_proxy_;
+  Movement movement_;
+  std::uint64_t moved_ = 0;  // both directions together
+  NoAnswer reason_ = NoAnswer::kOther;
+};
+
+DWORD StatusCode(HINTERNET request) {
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+    return 0;
+  return status;
+}
+
+// Sends the request with its body and waits for the answer's headers.
+bool SendAndReceive(Exchange& ex, Driver& driver) {
+  const wchar_t* headers = ex.form ? L"Content-Type: application/x-www-form-urlencoded" : nullptr;
+  if (!driver.Run(WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE, [&] {
+        return WinHttpSendRequest(ex.request, headers, headers ? static_cast<DWORD>(-1L) : 0,
+                                  WINHTTP_NO_REQUEST_DATA, 0, static_cast<DWORD>(ex.body.size()),
+                                  reinterpret_cast<DWORD_PTR>(&ex)) != FALSE;
+      }))
+    return false;
+  for (std::size_t sent = 0; sent < ex.body.size();) {
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(kPiece, ex.body.size() - sent));
+    const auto written = driver.Run(WINHTTP_CALLBACK_STATUS_WRITE_COMPLETE, [&] {
+      return WinHttpWriteData(ex.request, ex.body.data() + sent, piece, nullptr) != FALSE;
+    });
+    if (!written) return false;
+    sent += *written;
+    driver.Moved(*written);
+  }
+  return driver
+      .Run(WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE,
+           [&] { return WinHttpReceiveResponse(ex.request, nullptr) != FALSE; })
+      .has_value();
+}
+
+// Reads the answer body, dropping it beyond `max_answer`; each read takes
+// only what has arrived, so no read blocks.
+std::optional<std::string> ReadBody(Exchange& ex, Driver& driver, std::uint64_t max_answer,
+                                    NoAnswer& too_large) {
+  const auto announced = ContentLength(ex.request);
+  if (announced && *announced > max_answer) {
+    too_large = NoAnswer::kAnswerTooLarge;
+    return std::nullopt;
+  }
+  std::string answer;
+  if (announced) {
+    try {
+      answer.reserve(static_cast<std::size_t>(*announced));
+    } catch (...) {
+    }
+  }
+  for (;;) {
+    const auto available = driver.Run(WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE, [&] {
+      return WinHttpQueryDataAvailable(ex.request, nullptr) != FALSE;
+    });
+    if (!available) return std::nullopt;
+    DWORD got = 0;
+    if (*available > 0) {
+      const DWORD size = std::min<DWORD>(*available, static_cast<DWORD>(ex.buffer.size()));
+      const auto read = driver.Run(WINHTTP_CALLBACK_STATUS_READ_COMPLETE, [&] {
+        return WinHttpReadData(ex.request, ex.buffer.data(), size, nullptr) != FALSE;
+      });
+      if (!read) return std::nullopt;
+      got = std::min(*read, size);
+    }
+    if (got == 0) {
+      // A connection that ends before the announced length is no answer.
+      if (announced && *announced != answer.size()) return std::nullopt;
+      return answer;
+    }
+    if (answer.size() + got > max_answer) {
+      too_large = NoAnswer::kAnswerTooLarge;
+      return std::nullopt;
+    }
+    try {
+      answer.append(ex.buffer.data(), got);
+    } catch (...) {
+      too_large = NoAnswer::kAnswerTooLarge;
+      return std::nullopt;
+    }
+    driver.Moved(got);
   }
 }
 
-// Ends the request and waits until WinHTTP lets go of its context.
+// Ends the request and waits, briefly, until WinHTTP lets go of its context.
 void Close(const std::shared_ptr<Exchange>& ex) {
-  {
-    std::unique_lock lock(ex->mutex);
-    ex->closing = true;
-    ex->changed.wait(lock, [&] { return ex->calls_in_progress == 0; });
-  }
   WinHttpCloseHandle(ex->request);
   {
     std::unique_lock lock(ex->mutex);
@@ -349,12 +368,20 @@ void Close(const std::shared_ptr<Exchange>& ex) {
   std::lock_guard lock(ex->mutex);
   if (ex->closed) return;
   orphans.push_back(ex);
-  // The late callback runs this module's code: a program that unloads the
-  // library right after this call must not pull that code away under it,
-  // so the module stays loaded until the process ends.
-  HMODULE self = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                     reinterpret_cast<LPCWSTR>(&OnStatus), &self);
+}
+
+// WinHTTP calls back on its own threads into this module's code, also after
+// a transfer has returned (the closing of a request, a discovery that ran
+// late). A program that loads the inquiry library, calls it and unloads it
+// at once would pull that code away under such a callback; so the module
+// stays loaded, from its first transfer, until the process ends.
+void KeepModuleLoaded() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&OnStatus), &self);
+  });
 }
 
 std::optional<INTERNET_PORT> PortNumber(const std::string& text) {
@@ -401,25 +428,44 @@ DWORD Milliseconds(std::chrono::milliseconds limit) {
 TransferResult Transfer(const std::string& url, const std::optional<std::string>& port,
                         const std::optional<std::string>& proxy, const std::string& method,
                         const std::string& body, std::uint64_t max_answer_bytes) {
-  if (aborted.load() || body.size() > 0xFFFFFFFFu) return {};
+  TransferResult result;
+  if (aborted.load()) {
+    result.reason = NoAnswer::kAborted;
+    return result;
+  }
+  KeepModuleLoaded();
+  const auto started = Clock::now();
+  if (body.size() > 0xFFFFFFFFu) return result;
   const auto wide_url = win32::WideName(url);
   const auto wide_method = win32::WideName(method);
   if (!wide_url || !wide_method || wide_method->empty() ||
       wide_url->find(L'\0') != std::wstring::npos || wide_method->find(L'\0') != std::wstring::npos)
-    return {};
+    return result;
   auto target = Crack(*wide_url);
-  if (!target) return {};
+  if (!target) return result;
   if (port)
     if (auto number = PortNumber(*port)) target->port = *number;
   const std::optional<std::string> proxy_text =
       proxy && !proxy->empty() ? proxy : std::optional<std::string>();
-  if (proxy_text && proxy_text->find('\0') != std::string::npos) return {};
+  if (proxy_text && proxy_text->find('\0') != std::string::npos) return result;
 
   TransferLimits limits = CurrentTransferLimits();
   if (max_answer_bytes != 0 && max_answer_bytes < limits.max_answer_bytes)
     limits.max_answer_bytes = max_answer_bytes;
-  const auto route = winhttp::ProxyFor(*wide_url, proxy_text, limits.connect);
-  if (!route.usable) return {};
+  const auto route = winhttp::ProxyFor(*wide_url, proxy_text, started + limits.connect, aborted);
+  switch (route.state) {
+    case winhttp::RouteState::kReady:
+      break;
+    case winhttp::RouteState::kUnusable:
+      return result;
+    case winhttp::RouteState::kTimedOut:
+      winhttp::RediscoverProxies();
+      result.reason = NoAnswer::kConnectTimeout;
+      return result;
+    case winhttp::RouteState::kAborted:
+      result.reason = NoAnswer::kAborted;
+      return result;
+  }
   // The proxy goes with the session, opened for this one transfer: a
   // request's own proxy setting is not honoured everywhere (Wine). No agent
   // text: the requests look like the other backends' (none either).
@@ -428,7 +474,7 @@ TransferResult Transfer(const std::string& url, const std::optional<std::string>
       route.proxy ? route.proxy->c_str() : WINHTTP_NO_PROXY_NAME,
       route.proxy && route.bypass ? route.bypass->c_str() : WINHTTP_NO_PROXY_BYPASS,
       WINHTTP_FLAG_ASYNC));
-  if (!session) return {};
+  if (!session) return result;
   DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
   if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
                         sizeof protocols)) {
@@ -436,48 +482,81 @@ TransferResult Transfer(const std::string& url, const std::optional<std::string>
     WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
   }
   Internet connection(WinHttpConnect(session.get(), target->host.c_str(), target->port, 0));
-  if (!connection) return {};
+  if (!connection) return result;
 
   auto ex = std::make_shared<Exchange>();
   ex->body = body;
-  ex->max_answer = limits.max_answer_bytes;
+  ex->form = method == "POST" || !body.empty();
   ex->request = WinHttpOpenRequest(connection.get(), wide_method->c_str(), target->path.c_str(),
                                    nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                    target->secure ? WINHTTP_FLAG_SECURE : 0);
-  if (ex->request == nullptr) return {};
+  if (ex->request == nullptr) return result;
+  // The context is in place before a callback can come, so that no callback
+  // (not even the closing of a request that never went out) finds none.
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(ex.get());
+  WinHttpSetOption(ex->request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
 
   // Answers are taken as they come: no redirects followed, no cookies kept,
-  // no credentials offered, as on the other backends.
-  DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_KEEP_ALIVE;
+  // no credentials offered unless a proxy asks (below), as on the other
+  // backends. Keep-alive stays on: the proxy's Negotiate and NTLM need the
+  // connection they began on, and the session, with every connection in
+  // it, ends with this transfer anyway.
+  DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
   WinHttpSetOption(ex->request, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
   DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
   WinHttpSetOption(ex->request, WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
-  // WinHTTP's own time-outs only back up the watch kept below.
-  const DWORD connect_ms = Milliseconds(limits.connect);
+  // WinHTTP's own time-outs only back up the watch the driver keeps; the
+  // connect limit's time left after discovery.
+  const DWORD connect_ms = Milliseconds(std::chrono::duration_cast<std::chrono::milliseconds>(
+      started + limits.connect - Clock::now()));
   const DWORD stall_ms = Milliseconds(limits.stall + std::chrono::seconds(5));
   WinHttpSetTimeouts(ex->request, connect_ms, connect_ms, stall_ms, stall_ms);
 
   const DWORD flags = WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES |
-                      WINHTTP_CALLBACK_FLAG_SEND_REQUEST;
+                      WINHTTP_CALLBACK_FLAG_SEND_REQUEST | WINHTTP_CALLBACK_FLAG_SECURE_FAILURE;
   if (WinHttpSetStatusCallback(ex->request, OnStatus, flags, 0) ==
       WINHTTP_INVALID_STATUS_CALLBACK) {
     WinHttpCloseHandle(ex->request);
-    return {};
+    return result;
   }
 
-  const bool form = method == "POST" || !body.empty();
-  const wchar_t* headers = form ? L"Content-Type: application/x-www-form-urlencoded" : nullptr;
-  Next(*ex, [&] {
-    return WinHttpSendRequest(ex->request, headers, headers ? static_cast<DWORD>(-1L) : 0,
-                              WINHTTP_NO_REQUEST_DATA, 0, static_cast<DWORD>(body.size()),
-                              reinterpret_cast<DWORD_PTR>(ex.get())) != FALSE;
-  });
-
-  const bool whole = Await(*ex, limits);
+  Driver driver(*ex, limits, started, route.proxy.has_value());
+  std::optional<std::string> answer;
+  NoAnswer reason = NoAnswer::kOther;
+  DWORD status = 0;
+  {
+    Waiting registered(ex.get());
+    bool answered = SendAndReceive(*ex, driver);
+    if (answered) status = StatusCode(ex->request);
+    // A proxy that asks who we are gets one answer; a second 407 is its no.
+    if (answered && status == HTTP_STATUS_PROXY_AUTH_REQ && route.proxy &&
+        winhttp::AnswerProxyChallenge(ex->request, route)) {
+      answered = SendAndReceive(*ex, driver);
+      status = answered ? StatusCode(ex->request) : 0;
+    }
+    if (!answered) {
+      reason = driver.reason();
+    } else if (winhttp::ReasonOfStatus(status) != NoAnswer::kNone) {
+      reason = winhttp::ReasonOfStatus(status);
+    } else {
+      answer = ReadBody(*ex, driver, limits.max_answer_bytes, reason);
+      if (!answer && reason != NoAnswer::kAnswerTooLarge) reason = driver.reason();
+    }
+  }
   Close(ex);
-  if (!whole || aborted.load()) return {};
-  std::lock_guard lock(ex->mutex);
-  return {std::move(ex->answer), NoAnswer::kNone, 0};
+  result.http_status = static_cast<int>(status);
+  if (aborted.load()) {
+    result.reason = NoAnswer::kAborted;
+  } else if (answer) {
+    result.body = std::move(answer);
+    result.reason = NoAnswer::kNone;
+    return result;
+  } else {
+    result.reason = reason;
+  }
+  // The proxy discovery named may be what failed.
+  if (result.reason != NoAnswer::kAborted) winhttp::RediscoverProxies();
+  return result;
 }
 
 std::optional<std::string> LoadFromURL(const std::string& url,

@@ -3,15 +3,18 @@
 //
 //   transfer_probe OUT URL [--port=P] [--proxy=X] [--method=M] [--body=FILE]
 //                  [--connect-ms=N] [--stall-ms=N] [--max-bytes=N]
-//                  [--low-speed=BYTES/MS] [--abort-after-ms=N]
+//                  [--low-speed=BYTES/MS] [--abort-after-ms=N] [--call-max=N]
 //
 // Writes the answer body into OUT and prints "answer N ms T", or prints
-// "none ms T" and ends with 3 when no answer arrived.
+// "none 0 ms T reason R status S" (R: the number of platform::NoAnswer, S:
+// the HTTP status) and ends with 3 when no answer arrived. --call-max is the
+// per-call answer limit, --max-bytes the process-wide one.
 #include <windows.h>
 
 #include <shellapi.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -36,6 +39,7 @@ int main() {
   std::optional<std::string> port, proxy;
   std::string method = "POST", body;
   std::optional<long long> abort_after;
+  std::uint64_t call_max = 0;
   platform::TransferLimits limits = platform::CurrentTransferLimits();
   for (int i = 3; i < argc; ++i) {
     const std::string arg = Utf8(wide[i]);
@@ -76,13 +80,15 @@ int main() {
     });
   }
   const auto started = std::chrono::steady_clock::now();
-  const auto answer = platform::LoadFromURL(url, port, proxy, method, body);
+  const auto result = platform::Transfer(url, port, proxy, method, body, call_max);
+  const auto& answer = result.body;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now() - started)
                       .count();
   if (aborter.joinable()) aborter.join();
   if (answer && !WriteBytes(out, *answer)) return 4;
-  std::printf("%s %zu ms %lld\n", answer ? "answer" : "none", answer ? answer->size() : 0,
-              static_cast<long long>(ms));
+  std::printf("%s %zu ms %lld reason %d status %d\n", answer ? "answer" : "none",
+              answer ? answer->size() : 0, static_cast<long long>(ms),
+              static_cast<int>(result.reason), result.http_status);
   return answer ? 0 : 3;
 }
