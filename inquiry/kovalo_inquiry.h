@@ -1,14 +1,17 @@
 /* KOVALO, the inquiry library: one call that asks the product's web service
  * about a rental object and a period and hands back the service's answer.
  *
- * Usable from C and C++. Link against KOVALO, or load the library at run time
- * (dlopen/dlsym, LoadLibrary/GetProcAddress) and look up "NACHFRAGE"; the
- * name is exported undecorated with the platform's default C calling
- * convention, see kovalo_nachfrage_fn below. On 32-bit Windows that is
- * __cdecl (the caller removes the arguments from the stack; not WINAPI or
- * __stdcall) and the export's name is plain "NACHFRAGE", without "_" or
- * "@20"; the declarations below say __cdecl, so callers compiled with
- * another default convention call it rightly.
+ * Usable from C and C++ with this header; link against KOVALO, or load the
+ * library at run time (dlopen/dlsym, LoadLibrary/GetProcAddress) and look up
+ * "NACHFRAGE" (type kovalo_nachfrage_fn below). Declarations for C#, VBA,
+ * VB6, Delphi/Free Pascal and Python are in the README ("The inquiry
+ * library").
+ *
+ * Calling convention: on 32-bit Windows NACHFRAGE is __stdcall (WINAPI): the
+ * function removes its five arguments (20 bytes) from the stack, as Visual
+ * Basic, VBA, C#'s DllImport and Delphi expect of a DLL function. Its export
+ * is plain "NACHFRAGE", without "_" or "@20". On 64-bit Windows and on Linux
+ * there is only one C calling convention; KOVALO_CALL is empty there.
  *
  *   size_t length = 0;
  *   char* answer = NACHFRAGE("4711", "01.08.2024", "15.08.2024", "anfrage", &length);
@@ -31,8 +34,8 @@
 #include <stdlib.h>
 #endif
 
-#if defined(_WIN32)
-#define KOVALO_CALL __cdecl
+#if defined(_WIN32) && !defined(_WIN64)
+#define KOVALO_CALL __stdcall
 #else
 #define KOVALO_CALL
 #endif
@@ -68,7 +71,8 @@ extern "C" {
  *   von      the first day of the period
  *   bis      the last day of the period
  *   vorgang  the transaction the inquiry belongs to, passed on to the service
- *   length   where to store the answer's length in bytes; may be NULL
+ *   length   where to store the answer's length in bytes; may be NULL.
+ *            A size_t: 4 bytes in a 32-bit process, 8 in a 64-bit one.
  *
  * Returns the answer body of the service exactly as received, byte for byte
  * (no decoding, line ends kept, NUL bytes included: use *length, not
