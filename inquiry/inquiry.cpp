@@ -1,5 +1,6 @@
 #include "inquiry/inquiry.h"
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -14,6 +15,9 @@ namespace {
 constexpr const char* kScheme = "http";
 constexpr const char* kPath = "/ext20.php";
 constexpr const char* kNoAnswer = "Keine Verbindung";
+// Inquiry answers are a few lines; the library runs inside other programs,
+// 32-bit ones among them, whose address space a runaway answer must not fill.
+constexpr std::uint64_t kMaxAnswerBytes = std::uint64_t{16} << 20;
 }  // namespace
 
 std::string InquiryBody(const std::string& obj, const std::string& von, const std::string& bis,
@@ -25,10 +29,13 @@ std::string InquiryBody(const std::string& obj, const std::string& von, const st
 
 std::string Inquire(const std::string& obj, const std::string& von, const std::string& bis,
                     const std::string& vorgang) {
-  auto antwort = platform::LoadFromURL(platform::ServiceAddress(kScheme, kPath), std::nullopt,
-                                       std::nullopt, "POST", InquiryBody(obj, von, bis, vorgang));
-  if (!antwort) return kNoAnswer;
-  return std::move(*antwort);
+  // Every kind of no answer, an HTTP status outside 200-299 included, is the
+  // same word for the caller.
+  auto result =
+      platform::Transfer(platform::ServiceAddress(kScheme, kPath), std::nullopt, std::nullopt,
+                         "POST", InquiryBody(obj, von, bis, vorgang), kMaxAnswerBytes);
+  if (!result.body) return kNoAnswer;
+  return std::move(*result.body);
 }
 
 }  // namespace kovalo::inquiry

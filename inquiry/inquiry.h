@@ -10,7 +10,8 @@ std::string InquiryBody(const std::string& obj, const std::string& von, const st
                         const std::string& vorgang);
 
 // Posts the body to the inquiry endpoint and returns the answer body as
-// received, or "Keine Verbindung" when no answer arrived.
+// received, or "Keine Verbindung" when no answer arrived: none at all, one
+// with a status outside 200-299, or one of more than 16 MiB.
 std::string Inquire(const std::string& obj, const std::string& von, const std::string& bis,
                     const std::string& vorgang);
 

@@ -1,6 +1,7 @@
 // The library's transfer carries the same limits as the agent's: an answer
 // without end and one that drips a byte every few seconds both end with
-// "Keine Verbindung". The library has its own copy of the platform, so its
+// "Keine Verbindung", and so does an answer beyond 16 MiB, whether its length
+// is announced or not. The library has its own copy of the platform, so its
 // default limits apply; the call takes about as long as the low-speed window.
 #include <stdlib.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <future>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,32 @@ TEST(InquiryLimits, EndlessAndDrippingAnswersEndWithNoConnection) {
     EXPECT_EQ(text, "Keine Verbindung");
   }
   EXPECT_EQ(peer.Begun(), 2);
+}
+
+TEST(InquiryLimits, AnswersBeyondSixteenMebibytesEndWithNoConnection) {
+  constexpr std::size_t kCap = std::size_t{16} << 20;
+  // Requests take the answers in turn: with and without an announced length.
+  const std::string n = std::to_string(kCap), over = std::to_string(kCap + 1);
+  kovalo::testing::HostilePeer peer("/sized?bytes=" + n + "|/sized?bytes=" + over +
+                                    "|/sized?bytes=" + n + "&length=0|/sized?bytes=" + over +
+                                    "&length=0");
+  ASSERT_TRUE(peer.Running());
+  ::setenv("KOVALO_SERVICE_URL", peer.BaseUrl().c_str(), 1);
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
+
+  const std::size_t expected[] = {kCap, 0, kCap, 0};  // 0: "Keine Verbindung"
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    size_t length = 0;
+    char* answer = NACHFRAGE("4711", "01.08.2024", "15.08.2024", "cap", &length);
+    ASSERT_NE(answer, nullptr);
+    const std::string text(answer, length);
+    kovalo_inquiry_free(answer);
+    if (expected[i] == 0)
+      EXPECT_EQ(text, "Keine Verbindung");
+    else
+      EXPECT_TRUE(text == std::string(kCap, 'y')) << "an answer of " << text.size() << " bytes";
+  }
 }
 
 }  // namespace

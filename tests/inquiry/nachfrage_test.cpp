@@ -124,8 +124,11 @@ struct AnswerCase {
 };
 
 TEST_F(InquiryTest, AnswerComesBackByteForByte) {
-  QueuedAnswerOptions error_status;
-  error_status.status = 500;
+  const auto with_status = [](int status) {
+    QueuedAnswerOptions options;
+    options.status = status;
+    return options;
+  };
   QueuedAnswerOptions cut_off;
   cut_off.cut_off = true;
   const std::string big = EveryByteValue(1 << 20);
@@ -141,8 +144,13 @@ TEST_F(InquiryTest, AnswerComesBackByteForByte) {
        "Keine Verbindung\r\n",
        {},
        "Keine Verbindung\r\n"},
-      // The service's word counts, whatever the HTTP status says.
-      {"error status with a body", "Fehler 17", error_status, "Fehler 17"},
+      {"another success status", "Objekt frei", with_status(203), "Objekt frei"},
+      // Only an answer with a success status is the service's word: a
+      // proxy's or gateway's error page, a hoster's redirect or a captive
+      // portal's login page must not reach the caller as if it were.
+      {"service error page", "Fehler 17", with_status(500), kNoConnection},
+      {"gateway's error page", "<html>Bad Gateway</html>", with_status(502), kNoConnection},
+      {"redirect", "<html>Moved</html>", with_status(302), kNoConnection},
       {"a megabyte of every byte value", big, {}, big},
       // An answer that ends before its announced length never arrived.
       {"answer cut off", "Objekt 4711 fr", cut_off, kNoConnection},
