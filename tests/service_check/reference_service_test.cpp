@@ -195,11 +195,16 @@ TEST_F(ScriptedService, QueuesAreKeptPerEndpoint) {
             "Objekt 1 vom a bis b: frei (Vorgang c)\r\n");
 }
 
-TEST_F(ScriptedService, QueuedStatusStillCarriesTheBody) {
+// A status outside 200-299 is no answer to the platform's transfer, whatever
+// body comes with it.
+TEST_F(ScriptedService, QueuedStatusIsSent) {
   QueuedAnswerOptions options;
   options.status = 503;
   ASSERT_TRUE(service_.QueueAnswer("key20", "wartung", options));
-  EXPECT_EQ(PostKey20("anf=agdn"), "wartung");
+  const auto result =
+      platform::Transfer(service_.Url("key20"), std::nullopt, std::nullopt, "POST", "anf=agdn");
+  EXPECT_EQ(result.http_status, 503);
+  EXPECT_EQ(result.body, std::nullopt);
 }
 
 TEST_F(ScriptedService, CutOffAnswerArrivesAsNoAnswer) {
@@ -235,8 +240,11 @@ TEST_F(ScriptedService, HelpPageNamesItsTopic) {
 }
 
 TEST_F(ScriptedService, OnlyTheEndpointsAreServed) {
-  EXPECT_EQ(Post(service_.BaseUrl() + "/service_lib.php", ""), "not found\n");
-  EXPECT_EQ(Post(service_.BaseUrl() + "/router.php", ""), "not found\n");
+  for (const char* path : {"/service_lib.php", "/router.php"})
+    EXPECT_EQ(platform::Transfer(service_.BaseUrl() + path, std::nullopt, std::nullopt, "POST", "")
+                  .http_status,
+              404)
+        << path;
 }
 
 TEST_F(ScriptedService, StopsAndComesBackOnTheSamePort) {
