@@ -35,7 +35,15 @@ endforeach()
 
 string(REPLACE "/" "\\" KOVALO_SETUP_STAGING "${STAGING}")
 configure_file(${SCRIPT_IN} ${SCRIPT} @ONLY)
-execute_process(COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 ${SCRIPT} RESULT_VARIABLE made)
+# With a certificate in the environment (scripts/sign-windows), makensis signs
+# the uninstaller before packing it and then the setup program itself.
+set(sign_define "")
+if(DEFINED ENV{KOVALO_SIGN_PFX} AND NOT "$ENV{KOVALO_SIGN_PFX}" STREQUAL "")
+  get_filename_component(sign_script ${CMAKE_CURRENT_LIST_DIR}/../../scripts/sign-windows ABSOLUTE)
+  set(sign_define "-DKOVALO_SIGN=${sign_script}")
+endif()
+execute_process(COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 ${sign_define} ${SCRIPT}
+                RESULT_VARIABLE made)
 if(NOT made EQUAL 0)
   message(FATAL_ERROR "makensis failed")
 endif()
