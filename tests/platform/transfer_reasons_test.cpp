@@ -153,6 +153,12 @@ TEST_F(TransferReasons, EachFailureNamesItsReason) {
        {NoAnswer::kStalled, 0,
         "\xDC"
         "bertragung stockt"}},
+      {"a self-signed certificate",
+       "",
+       "rogue",
+       keep,
+       0,
+       {NoAnswer::kCertificateUntrusted, 0, "Zertifikat nicht vertrauensw\xFCrdig"}},
       {"a certificate of a CA nobody trusts",
        "",
        "rogue_server",
@@ -243,20 +249,25 @@ TEST_F(TransferReasons, ProxyTakesTheCredentialsOfTheProxySetting) {
   // Only the proxy knows this name, so an answer proves the way it took.
   const std::string via_proxy_only = "http://kovalo-target.invalid/echo.php";
   const Expected refused{NoAnswer::kProxyRefused, 407, "Proxy verweigert (HTTP-Status 407)"};
+  const Expected unknown{NoAnswer::kNameNotResolved, 0, "Servername nicht gefunden"};
 
   struct Case {
     const char* what;
     std::string url;
     std::string proxy;
-    std::optional<std::string> answer;  // nothing: refused
+    std::optional<std::string> answer;  // nothing: `expected` tells why
+    Expected expected = {NoAnswer::kNone, 0, ""};
   };
   const std::string with_credentials = "kovalo:s3cret@" + proxy.Address();
   const Case cases[] = {
-      {"no credentials", via_proxy_only, "http://" + proxy.Address(), std::nullopt},
-      {"wrong password", via_proxy_only, "http://kovalo:wrong@" + proxy.Address(), std::nullopt},
+      {"no credentials", via_proxy_only, "http://" + proxy.Address(), std::nullopt, refused},
+      {"wrong password", via_proxy_only, "http://kovalo:wrong@" + proxy.Address(), std::nullopt,
+       refused},
+      {"a proxy whose name is unknown", via_proxy_only, "http://kovalo-proxy.invalid:3128",
+       std::nullopt, unknown},
       {"credentials in the URL", via_proxy_only, "http://" + with_credentials, "x=1"},
       {"credentials without a scheme", via_proxy_only, with_credentials, "x=1"},
-      {"tunnel without credentials", tls.Url(), "http://" + proxy.Address(), std::nullopt},
+      {"tunnel without credentials", tls.Url(), "http://" + proxy.Address(), std::nullopt, refused},
       {"tunnel with credentials", tls.Url(), "http://" + with_credentials, "tls:x=1"},
   };
   for (const auto& c : cases) {
@@ -265,7 +276,7 @@ TEST_F(TransferReasons, ProxyTakesTheCredentialsOfTheProxySetting) {
     if (c.answer)
       EXPECT_EQ(result.body, c.answer);
     else
-      ExpectNoAnswer(result, refused);
+      ExpectNoAnswer(result, c.expected);
   }
 }
 
