@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "platform/win32/handle.h"
+#include "platform/win32/registry.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
@@ -16,16 +17,31 @@ struct InstanceLock::Held {
   win32::UniqueFile file;
 };
 
-std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& path) {
+namespace {
+
+// A handle that another process keeps open without sharing (a running agent)
+// shows as a sharing violation; a byte-range lock on the file as a lock
+// violation. Every other failure is a fault of the file or the folder.
+LockAttempt Refused(DWORD error) {
+  LockAttempt attempt;
+  attempt.refusal.held_elsewhere =
+      error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+  if (!attempt.refusal.held_elsewhere) attempt.refusal.reason = win32::ErrorText(error);
+  return attempt;
+}
+
+}  // namespace
+
+LockAttempt InstanceLock::Take(const std::string& path) {
   auto wide = win32::WidePath(path);
-  if (!wide) return nullptr;
+  if (!wide) return Refused(ERROR_INVALID_NAME);
   win32::UniqueFile file(CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
                                      nullptr, CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-  if (!file.valid()) return nullptr;
+  if (!file.valid()) return Refused(GetLastError());
   auto held = std::make_unique<Held>();
   held->file = std::move(file);
-  return std::unique_ptr<InstanceLock>(new InstanceLock(std::move(held)));
+  return {std::unique_ptr<InstanceLock>(new InstanceLock(std::move(held))), {}};
 }
 
 InstanceLock::InstanceLock(std::unique_ptr<Held> held) : held_(std::move(held)) {}

@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
+#include <vector>
 
 #include "tests/platform/local_fixtures.h"
 
@@ -137,6 +140,48 @@ TEST(InstanceLock, UnusableFolderGivesNoLock) {
   EXPECT_EQ(InstanceLock::Acquire(dir / "missing/kovalo.blk"), nullptr);
   EXPECT_EQ(InstanceLock::Acquire(dir / std::string("a\0b", 3)), nullptr);
   EXPECT_FALSE(fs::exists(dir / "a"));
+}
+
+// Only a lock that another process holds means "already running"; every
+// other failure carries the system's words for it and leaves the path alone.
+TEST(InstanceLock, OnlyAnotherHolderCountsAsRunningAnyOtherFailureSaysWhy) {
+  TempDir dir;
+  fs::create_directory(dir / "folder");
+  fs::create_directory(dir / "folder/kovalo.blk");
+  fs::create_directory(dir / "readonly");
+  std::ofstream(dir / "readonly/kovalo.blk") << "left behind";
+  fs::permissions(dir / "readonly/kovalo.blk",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  struct Case {
+    const char* what;
+    std::string path;
+    int error;
+  };
+  std::vector<Case> cases = {
+      {"a folder in the file's place", dir / "folder/kovalo.blk", EISDIR},
+      {"a missing folder", dir / "missing/kovalo.blk", ENOENT},
+      {"a zero byte in the path", dir / std::string("a\0b", 3), EINVAL},
+  };
+  // Root writes a read-only file all the same.
+  if (::geteuid() != 0)
+    cases.push_back({"a read-only leftover", dir / "readonly/kovalo.blk", EACCES});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto attempt = InstanceLock::Take(c.path);
+    EXPECT_EQ(attempt.lock, nullptr);
+    EXPECT_FALSE(attempt.refusal.held_elsewhere);
+    EXPECT_EQ(attempt.refusal.reason, std::generic_category().message(c.error));
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "folder/kovalo.blk"));
+  EXPECT_EQ(fs::file_size(dir / "readonly/kovalo.blk"), 11u);
+
+  const std::string path = dir / "kovalo.blk";
+  Holder running(path);
+  ASSERT_TRUE(running.got_lock());
+  const auto attempt = InstanceLock::Take(path);
+  EXPECT_EQ(attempt.lock, nullptr);
+  EXPECT_TRUE(attempt.refusal.held_elsewhere);
+  EXPECT_EQ(attempt.refusal.reason, "");
 }
 
 TEST(InstanceLock, PathsAreLocalNames) {
