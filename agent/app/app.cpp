@@ -7,6 +7,7 @@
 #include "agent/state/quit.h"
 #include "agent/state/state.h"
 #include "agent/ui/config_window.h"
+#include "platform/codepage.h"
 #include "platform/environment.h"
 #include "platform/gui/application.h"
 #include "platform/gui/dialog.h"
@@ -58,13 +59,23 @@ void Main(std::optional<std::string> pa) {
   INFO_ANZEIGEN = aConf->r("disp_info", "j").Text() == "j";
   FEHLER_WIEDERHOLT_ANZEIGEN = aConf->r("disp_err_c", "j").Text() == "j";
 
-  STOP_FILE = platform::InstanceLock::Acquire(FILEPATH + "kovalo.blk");
-  if (!STOP_FILE) {
-    platform::gui::ShowMessageBox("Das Programm kann nur ein mal gestartet werden.",
-                                  "Der Kovalo Agent laeuft bereits!");
-    // The running agent's lock stays untouched: no AppQuit here.
+  const std::string lock_path = FILEPATH + "kovalo.blk";
+  platform::LockAttempt lock = platform::InstanceLock::Take(lock_path);
+  if (!lock.lock) {
+    if (lock.refusal.held_elsewhere) {
+      platform::gui::ShowMessageBox("Das Programm kann nur ein mal gestartet werden.",
+                                    "Der Kovalo Agent laeuft bereits!");
+    } else {
+      // No other agent runs: the user must learn what stands in the way, as
+      // the system words it, to remove it.
+      platform::gui::ShowMessageBox(
+          "Die Sperrdatei " + lock_path + " kann nicht angelegt werden:\n" + lock.refusal.reason,
+          "Der Kovalo Agent kann nicht starten", platform::CodePage::Local);
+    }
+    // The file stays untouched, whoever holds it: no AppQuit here.
     platform::EndProcess(1);
   }
+  STOP_FILE = std::move(lock.lock);
 
   // Only the prompt looks at the customer number here: every request takes
   // it afresh from the key it sends, so a key typed now counts at once.
