@@ -69,4 +69,14 @@ bool ReplaceFileWhole(const std::string& path, const std::string& content,
 std::vector<bool> ReplaceFilesWhole(const std::vector<std::pair<std::string, std::string>>& files,
                                     FileAccess access = FileAccess::Shared);
 
+// Appends `text` to `path` (made when missing, readable like a log) with one
+// write in append mode: a crash loses at most this write and never touches
+// what stood before. When the file does not end with `line_end` (a line cut
+// short by a crash), `line_end` goes first, in the same write. True when all
+// of it was written.
+bool AppendLine(const std::string& path, const std::string& text, const std::string& line_end);
+
+// Renames `from` to `to` in one step, replacing a file `to`. True on success.
+bool MoveFileOver(const std::string& from, const std::string& to);
+
 }  // namespace platform

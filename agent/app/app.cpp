@@ -4,6 +4,7 @@
 #include "agent/app/tick.h"
 #include "agent/foundation/text_helpers.h"
 #include "agent/state/config_file.h"
+#include "agent/state/journal.h"
 #include "agent/state/quit.h"
 #include "agent/state/state.h"
 #include "agent/ui/config_window.h"
@@ -27,6 +28,9 @@ void Shutdown(platform::gui::Dialog* oDlg) {
   // then finishes at once with "no answer".
   platform::AbortTransfers();
   platform::SetTimerEvent(0, [] {});
+  // After the last tick's lines; an agent that never held the lock never
+  // started.
+  if (STOP_FILE) Journal(JournalTopic::kAgent, "beendet");
   if (oDlg != nullptr) {
     oDlg->Hide();
     oDlg->Destroy();
@@ -76,6 +80,8 @@ void Main(std::optional<std::string> pa) {
     platform::EndProcess(1);
   }
   STOP_FILE = std::move(lock.lock);
+  Journal(JournalTopic::kAgent, std::string("gestartet, Version ") + KOVALO_VERSION_TEXT +
+                                    (TESTBETRIEB ? " TESTBETRIEB" : ""));
 
   // Only the prompt looks at the customer number here: every request takes
   // it afresh from the key it sends, so a key typed now counts at once.

@@ -2,6 +2,7 @@
 
 #include "agent/exchange/status_colour.h"
 #include "agent/state/quit.h"
+#include "agent/state/state.h"
 #include "agent/ui/config_window.h"
 #include "agent/ui/help.h"
 #include "platform/clock.h"
@@ -15,7 +16,8 @@ constexpr double kSquare = 12;
 constexpr int kColourAfterStart = kColourHealthy;
 }  // namespace
 
-std::string StatusToolTip(int colour, const std::string& last_exchange) {
+std::string StatusToolTip(int colour, const std::string& last_exchange,
+                          const std::string& no_answer_reason) {
   std::string state;
   switch (colour) {
     case kColourHealthy:
@@ -25,7 +27,8 @@ std::string StatusToolTip(int colour, const std::string& last_exchange) {
       state = "Fehler beim Austausch";
       break;
     case kColourNoAnswer:
-      state = "Keine Antwort vom Dienst";
+      state = no_answer_reason.empty() ? "Keine Antwort vom Dienst"
+                                       : "keine Antwort: " + no_answer_reason;
       break;
     case kColourInFlight:
       state = "Anfrage l\xE4uft";
@@ -42,7 +45,8 @@ void MainDrawingArea::setColorBG(int colour) {
   // Every colour but "in flight" ends an exchange.
   if (colour != kColourInFlight) last_exchange_ = platform::TimeText(platform::LocalNow());
   dialog_->SetBackground(colour);
-  dialog_->SetToolTip(StatusToolTip(colour, last_exchange_));
+  dialog_->SetToolTip(StatusToolTip(colour, last_exchange_,
+                                    colour == kColourNoAnswer ? NO_ANSWER_REASON.Get() : ""));
 }
 
 void MainDrawingArea::ShowKeyMissing() {

@@ -29,8 +29,9 @@ class MainDrawingArea : public DrawingArea {
 };
 
 // The tooltip text for a status colour and the time of the last exchange
-// (empty before the first).
-std::string StatusToolTip(int colour, const std::string& last_exchange);
+// (empty before the first). With no answer, the reason says why, when known.
+std::string StatusToolTip(int colour, const std::string& last_exchange,
+                          const std::string& no_answer_reason = "");
 
 // Builds, creates and shows the square in the top right-hand corner.
 std::shared_ptr<platform::gui::Dialog> CreateMainWindow();

@@ -44,11 +44,16 @@ std::string CommonRequestPart(const std::string& kind, const RequestIdentity& wh
 }
 
 std::string PostRequest(const std::string& txt) {
-  std::optional<std::string> rx = platform::LoadFromURL(
-      ExchangeEndpoint(), OptionalSetting("pport"), OptionalSetting("proxy"), "POST", txt);
-  SERVER_OK = rx.has_value();
-  if (!rx) return "keine Verbindung";
-  return std::move(*rx);
+  platform::TransferResult result = platform::Transfer(ExchangeEndpoint(), OptionalSetting("pport"),
+                                                       OptionalSetting("proxy"), "POST", txt);
+  NO_ANSWER_REASON.Set(platform::NoAnswerText(result));
+  SERVER_OK = result.body.has_value();
+  if (!result.body) return "keine Verbindung";
+  return std::move(*result.body);
+}
+
+std::string NoAnswerLine() {
+  return "keine Antwort: " + NO_ANSWER_REASON.Get();
 }
 
 void MaskKeyInPlace(std::string& txt, const std::string& key) {

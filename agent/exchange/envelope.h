@@ -38,9 +38,11 @@ RequestIdentity TakeRequestIdentity();
 // "anf=<kind>&oldkey=..&[test=ja&]ver=3.0.0&chk=..&tim=..&agent=..".
 std::string CommonRequestPart(const std::string& kind, const RequestIdentity& who);
 
-// Posts `txt` with the configured pport and proxy; sets SERVER_OK; returns
-// the answer or "keine Verbindung".
+// Posts `txt` with the configured pport and proxy; sets SERVER_OK and
+// NO_ANSWER_REASON; returns the answer or "keine Verbindung".
 std::string PostRequest(const std::string& txt);
+// "keine Antwort: " + why the last request brought none, for the logs.
+std::string NoAnswerLine();
 
 // The request text for a log: the value of oldkey replaced by asterisks, one
 // per character of the key. Changes `txt` in place.

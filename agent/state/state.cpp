@@ -17,6 +17,7 @@ std::atomic<std::int64_t> LAST_DOWNLOAD{0};
 std::atomic<bool> TESTBETRIEB{false};
 std::atomic<bool> FEHLER_WIEDERHOLT_ANZEIGEN{true};
 std::atomic<bool> INFO_ANZEIGEN{true};
+SharedText NO_ANSWER_REASON;
 std::shared_ptr<platform::gui::Dialog> oQQBOX;
 std::mutex QQBOX_MUTEX;
 
@@ -36,6 +37,7 @@ void ResetAgentState() {
   TESTBETRIEB = false;
   FEHLER_WIEDERHOLT_ANZEIGEN = true;
   INFO_ANZEIGEN = true;
+  NO_ANSWER_REASON.Set("");
   {
     std::lock_guard lock(QQBOX_MUTEX);
     oQQBOX.reset();

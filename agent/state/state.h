@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "agent/foundation/assoc.h"
 
@@ -35,6 +36,26 @@ extern std::atomic<bool> TESTBETRIEB;
 extern std::atomic<bool> FEHLER_WIEDERHOLT_ANZEIGEN;
 extern std::atomic<bool> INFO_ANZEIGEN;
 inline constexpr int MAX_DISP = 120;
+
+// A text that one thread writes and another reads, each access whole.
+class SharedText {
+ public:
+  std::string Get() const {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+  void Set(std::string text) {
+    std::lock_guard lock(mutex_);
+    text_ = std::move(text);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string text_;
+};
+// Why the last transfer brought no answer, in words of the service's code
+// page; empty after an answer. Set with SERVER_OK.
+extern SharedText NO_ANSWER_REASON;
 // The notification box shown last; guarded by QQBOX_MUTEX.
 extern std::shared_ptr<platform::gui::Dialog> oQQBOX;
 extern std::mutex QQBOX_MUTEX;

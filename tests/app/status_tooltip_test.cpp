@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/app/main_window.h"
+#include "agent/state/state.h"
 #include "platform/clock.h"
 #include "platform/gui/application.h"
 #include "platform/gui/dialog.h"
@@ -43,6 +44,20 @@ TEST_F(StatusToolTipTest, NamesTheStateAndKeepsTheTimeOfTheLastExchange) {
   EXPECT_EQ(ToolTip(), "Kovalo Agent: Fehler beim Austausch\nLetzter Austausch: 09:06:00");
   area.ShowKeyMissing();
   EXPECT_EQ(ToolTip(), "Kovalo Agent: Kein Kundenschlüssel eingegeben");
+}
+
+TEST_F(StatusToolTipTest, NoAnswerSaysWhyWhileTheColourLasts) {
+  MainDrawingArea area(dialog_.get());
+  platform::SetClockForTesting([] { return platform::LocalDateTime{2026, 12, 16, 9, 5, 7}; });
+  NO_ANSWER_REASON.Set("Zertifikat nicht vertrauensw\xFCrdig");
+  area.setColorBG(4);
+  EXPECT_EQ(ToolTip(),
+            "Kovalo Agent: keine Antwort: Zertifikat nicht vertrauenswürdig\n"
+            "Letzter Austausch: 09:05:07");
+  area.setColorBG(3);
+  EXPECT_EQ(ToolTip(), "Kovalo Agent: Fehler beim Austausch\nLetzter Austausch: 09:05:07")
+      << "a reason left over belongs to no other colour";
+  NO_ANSWER_REASON.Set("");
 }
 
 }  // namespace

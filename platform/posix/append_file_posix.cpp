@@ -1,0 +1,45 @@
+// Appending to a log-like file and renaming one over another.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/files.h"
+#include "platform/posix/system_path.h"
+#include "platform/posix/unique_fd.h"
+
+namespace platform {
+
+bool AppendLine(const std::string& path, const std::string& text, const std::string& line_end) {
+  auto sys = posix::SystemPath(path);
+  if (!sys) return false;
+  posix::UniqueFd fd(posix::RetryOnEintr(
+      [&] { return ::open(sys->c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666); }));
+  if (!fd.valid()) return false;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return false;
+  std::string out;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size > 0 && !line_end.empty()) {
+    std::string tail(std::min<std::uint64_t>(size, line_end.size()), '\0');
+    const off_t at = static_cast<off_t>(size - tail.size());
+    const ssize_t got =
+        posix::RetryOnEintr([&] { return ::pread(fd.get(), tail.data(), tail.size(), at); });
+    if (got != static_cast<ssize_t>(tail.size()) || tail != line_end) out = line_end;
+  }
+  out += text;
+  // One write: O_APPEND puts it at the end as a whole, after whatever
+  // another writer appended meanwhile.
+  const ssize_t put =
+      posix::RetryOnEintr([&] { return ::write(fd.get(), out.data(), out.size()); });
+  return put == static_cast<ssize_t>(out.size());
+}
+
+bool MoveFileOver(const std::string& from, const std::string& to) {
+  auto sys_from = posix::SystemPath(from);
+  auto sys_to = posix::SystemPath(to);
+  return sys_from && sys_to && ::rename(sys_from->c_str(), sys_to->c_str()) == 0;
+}
+
+}  // namespace platform

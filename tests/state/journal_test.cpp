@@ -1,0 +1,175 @@
+// The journal: one whole line per append, across threads, a crash and the
+// size bound.
+#include "agent/state/journal.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agent/state/state.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "tests/support/temp_folder.h"
+
+namespace kovalo {
+namespace {
+
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+class JournalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAgentState();
+    FILEPATH = tmp_.Path() + "/";
+    platform::SetClockForTesting([] { return platform::LocalDateTime{2026, 12, 16, 9, 5, 7}; });
+  }
+  void TearDown() override { platform::SetClockForTesting({}); }
+  std::string Current() const { return ReadBytes(FILEPATH + kJournalName); }
+  std::string Older() const { return ReadBytes(FILEPATH + kOlderJournalName); }
+
+  // Each CR LF line of `text`; whatever follows the last CR LF goes into `rest`.
+  static std::vector<std::string> Lines(const std::string& text, std::string* rest = nullptr) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      lines.push_back(text.substr(start, end - start));
+    }
+    if (rest != nullptr) *rest = text.substr(start);
+    return lines;
+  }
+
+  testing::TempFolder tmp_;
+};
+
+TEST_F(JournalTest, AppendsOneStampedLinePerEventAndNeverTheKey) {
+  aConf = Assoc::New();
+  aConf->s("key", "4711-ABC");
+  Journal(JournalTopic::kAgent, "gestartet");
+  Journal(JournalTopic::kDownload, "Fehler: Schl\xFCssel 4711-ABC\r\ngesperrt");
+  Journal(JournalTopic::kUpload, "gesendet");
+  EXPECT_EQ(Current(),
+            "16.12.2026 09:05:07 Agent    gestartet\r\n"
+            "16.12.2026 09:05:07 Download Fehler: Schl\xFCssel ******** gesperrt\r\n"
+            "16.12.2026 09:05:07 Upload   gesendet\r\n");
+}
+
+TEST_F(JournalTest, ALineAfterATornLineStartsOnALineOfItsOwn) {
+  struct Case {
+    const char* before;  // what an earlier, killed agent left
+    const char* after;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"a\r\n", "a\r\n"},
+      {"a\r\nb ohne Zeilenende", "a\r\nb ohne Zeilenende\r\n"},
+      {"a\r\nb\r", "a\r\nb\r\r\n"},
+      {"a\n", "a\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteBytes(FILEPATH + kJournalName, c.before));
+    Journal(JournalTopic::kAgent, "gestartet");
+    EXPECT_EQ(Current(), std::string(c.after) + "16.12.2026 09:05:07 Agent    gestartet\r\n")
+        << c.before;
+  }
+}
+
+TEST_F(JournalTest, AnAgentKilledWhileWritingLeavesWholeLinesBehindIt) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (int i = 0;; ++i) Journal(JournalTopic::kDownload, "Zeile " + std::to_string(i));
+  }
+  const std::string path = FILEPATH + kJournalName;
+  int status = 0;
+  while (platform::FileSize(path).value_or(0) < 64 * 1024) {
+    ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "the writer ended on its own";
+    std::this_thread::yield();
+  }
+  kill(child, SIGKILL);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  Journal(JournalTopic::kAgent, "gestartet");
+  std::string rest;
+  const std::vector<std::string> lines = Lines(Current(), &rest);
+  EXPECT_EQ(rest, "");
+  ASSERT_GT(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), "16.12.2026 09:05:07 Agent    gestartet");
+  // Only the line in progress may be cut short.
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+    ASSERT_EQ(lines[i], "16.12.2026 09:05:07 Download Zeile " + std::to_string(i)) << i;
+  }
+}
+
+TEST_F(JournalTest, AtTheBoundTheJournalBecomesTheOlderFile) {
+  const std::string full = std::string(kJournalLimit - 2, 'x') + "\r\n";
+  ASSERT_TRUE(WriteBytes(FILEPATH + kOlderJournalName, "die vorige\r\n"));
+  ASSERT_TRUE(WriteBytes(FILEPATH + kJournalName, full.substr(1)));
+
+  Journal(JournalTopic::kAgent, "eins");
+  EXPECT_EQ(Older(), "die vorige\r\n") << "below the bound nothing moves";
+  EXPECT_EQ(Current(), full.substr(1) + "16.12.2026 09:05:07 Agent    eins\r\n");
+
+  ASSERT_TRUE(WriteBytes(FILEPATH + kJournalName, full));
+  Journal(JournalTopic::kAgent, "zwei");
+  EXPECT_EQ(Older(), full) << "the previous older file is replaced";
+  EXPECT_EQ(Current(), "16.12.2026 09:05:07 Agent    zwei\r\n");
+}
+
+TEST_F(JournalTest, LinesFromTwoThreadsStayWholeAcrossARotation) {
+  // Two threads write about 1.4 MiB together: the bound is passed once.
+  constexpr int kPerThread = 700;
+  const std::string filler(1000, 'f');
+  auto writer = [&](JournalTopic topic) {
+    for (int i = 0; i < kPerThread; ++i) Journal(topic, std::to_string(i) + " " + filler);
+  };
+  std::thread a(writer, JournalTopic::kDownload);
+  std::thread b(writer, JournalTopic::kUpload);
+  a.join();
+  b.join();
+
+  const std::regex whole("16\\.12\\.2026 09:05:07 (Download|Upload  ) [0-9]+ f{1000}");
+  int count = 0;
+  for (const std::string& text : {Older(), Current()}) {
+    std::string rest;
+    for (const std::string& line : Lines(text, &rest)) {
+      ASSERT_TRUE(std::regex_match(line, whole)) << line.substr(0, 80);
+      ++count;
+    }
+    EXPECT_EQ(rest, "");
+  }
+  EXPECT_EQ(count, 2 * kPerThread);
+  EXPECT_FALSE(Older().empty());
+  EXPECT_LE(Current().size(), kJournalLimit + 1100);
+}
+
+TEST_F(JournalTest, ADirectionsLinesComeNewestFirstWithTheAgentsOwn) {
+  ASSERT_TRUE(WriteBytes(FILEPATH + kOlderJournalName,
+                         "16.12.2026 08:00:00 Agent    gestartet\r\n"
+                         "16.12.2026 08:00:05 Download empfangen: [a.txt]\r\n"));
+  ASSERT_TRUE(WriteBytes(FILEPATH + kJournalName,
+                         "16.12.2026 08:01:00 Upload   gesendet: [frei.txt]\r\n"
+                         "abgerissen\r\n"
+                         "16.12.2026 08:02:00 Download keine Antwort: Verbindung abgelehnt\r\n"));
+  EXPECT_EQ(JournalLinesNewestFirst(JournalTopic::kDownload),
+            (std::vector<std::string>{
+                "16.12.2026 08:02:00 Download keine Antwort: Verbindung abgelehnt",
+                "16.12.2026 08:00:05 Download empfangen: [a.txt]",
+                "16.12.2026 08:00:00 Agent    gestartet",
+            }));
+  EXPECT_EQ(JournalLinesNewestFirst(JournalTopic::kUpload),
+            (std::vector<std::string>{
+                "16.12.2026 08:01:00 Upload   gesendet: [frei.txt]",
+                "16.12.2026 08:00:00 Agent    gestartet",
+            }));
+}
+
+}  // namespace
+}  // namespace kovalo
