@@ -44,7 +44,11 @@ class Dialog {
   void SetModal(bool modal);                       // application-modal
   void SetBackground(int colour);                  // drawingArea:setColorBG
   void SetFont(const std::string& compound_name);  // drawingArea font, "8.Arial"
-  void SetToolTip(const std::string& ansi_text);   // shown while the pointer rests
+  // Shown while the pointer rests. A window without a title bar has nothing
+  // else to be called by, so the text is also what screen readers say of it:
+  // its first line the window's name, the lines after it (or, with one line
+  // only, that line) its description; they hear when it changes.
+  void SetToolTip(const std::string& ansi_text);
 
   // The state as last asked for (Create/Show/Hide/Destroy). Any thread.
   bool Exists() const;

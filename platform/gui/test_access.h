@@ -57,6 +57,9 @@ WindowTraits TraitsOf(NativeId window);
 std::string TextOf(NativeId control);
 // What a window shows while the pointer rests on it.
 std::string ToolTipOf(NativeId window);
+// What screen readers call a window, asked of the system's accessibility
+// interface for it.
+std::string AccessibleNameOf(NativeId window);
 
 struct FontInfo {
   int points = 0;

@@ -32,6 +32,16 @@ Qt::WindowFlags FlagsFor(const DialogSettings& s) {
   return flags;
 }
 
+// Qt's setters tell the accessibility bridge of a change themselves, which
+// is what makes a screen reader announce a new state.
+void NameForScreenReaders(QWidget& window, const QString& text) {
+  const qsizetype line_end = text.indexOf(u'\n');
+  const QString name = line_end < 0 ? text : text.left(line_end);
+  const QString description = line_end < 0 ? text : text.mid(line_end + 1);
+  window.setAccessibleName(name);
+  window.setAccessibleDescription(description);
+}
+
 void CreateWindow(const std::shared_ptr<Dialog::Impl>& impl,
                   const std::shared_ptr<Dialog::Impl>& owner, Rect outer, const DialogSettings& s) {
   auto window = std::make_unique<qt::DialogWindow>(impl.get(), outer, s.border == 4);
@@ -147,7 +157,11 @@ void Dialog::SetBackground(int colour) {
 
 void Dialog::SetToolTip(const std::string& ansi_text) {
   qt::Post([impl = impl_, ansi_text] {
-    if (impl->window) impl->window->setToolTip(qt::ToQt(ansi_text, CodePage::Ansi));
+    if (!impl->window) return;
+    const QString text = qt::ToQt(ansi_text, CodePage::Ansi);
+    impl->window->setToolTip(text);
+    if (impl->window->windowFlags().testFlag(Qt::FramelessWindowHint))
+      NameForScreenReaders(*impl->window, text);
   });
 }
 

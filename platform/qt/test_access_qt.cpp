@@ -1,5 +1,6 @@
 // platform/gui/test_access.h on Qt: the widgets behind the proxies.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -106,6 +107,12 @@ std::string TextOf(NativeId control) {
 std::string ToolTipOf(NativeId window) {
   qt::Drain();
   return Utf8(W(window)->toolTip());
+}
+
+std::string AccessibleNameOf(NativeId window) {
+  qt::Drain();
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(W(window));
+  return accessible != nullptr ? Utf8(accessible->text(QAccessible::Name)) : std::string();
 }
 
 FontInfo FontOf(NativeId window_or_control) {

@@ -43,6 +43,15 @@ HWND ToolTipOf(Dialog::Impl& impl) {
   return impl.tooltip;
 }
 
+// A window's accessible name is its text, which a window without a title
+// bar shows nowhere; the system's own handling of the new text tells screen
+// readers that the name changed (EVENT_OBJECT_NAMECHANGE).
+void NameForScreenReaders(HWND hwnd, const std::string& ansi_text) {
+  const std::string name = ansi_text.substr(0, ansi_text.find('\n'));
+  const std::wstring wide = win32::Wide(name);
+  if (win32::WindowText(hwnd) != wide) SetWindowTextW(hwnd, wide.c_str());
+}
+
 }  // namespace
 
 Dialog::Impl::~Impl() {
@@ -132,6 +141,9 @@ void Dialog::SetBackground(int colour) {
 void Dialog::SetToolTip(const std::string& ansi_text) {
   win32::Post([impl = impl_, ansi_text] {
     if (impl->hwnd == nullptr) return;
+    if ((GetWindowLongW(impl->hwnd, GWL_STYLE) & WS_CAPTION) != WS_CAPTION) {
+      NameForScreenReaders(impl->hwnd, ansi_text);
+    }
     HWND tooltip = ToolTipOf(*impl);
     if (tooltip == nullptr) return;
     // The tooltip breaks lines at CR LF only.

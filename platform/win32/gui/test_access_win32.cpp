@@ -165,6 +165,12 @@ std::string ToolTipOf(NativeId window) {
   return Utf8(lines);
 }
 
+// A top-level window's accessible name is its window text.
+std::string AccessibleNameOf(NativeId window) {
+  win32::Drain();
+  return Utf8(win32::WindowText(H(window)));
+}
+
 FontInfo FontOf(NativeId window_or_control) {
   win32::Drain();
   HWND hwnd = H(window_or_control);
