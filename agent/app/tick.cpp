@@ -68,11 +68,10 @@ void TIMER(platform::gui::Dialog* oDlg, DrawingArea* drawingArea) {
 void Meldungen() {
   const int farbe = (DOWNLOAD_OK && UPLOAD_OK) ? kColourHealthy : kColourError;
   const std::int64_t jetzt = std::stoll(TIMESTAMP());
-  if (!MELDUNGSTEXT.empty()) {
-    OPEN_QQBOX(MELDUNGSTEXT, farbe);
-    MELDEZEIT = jetzt;
-    MELDUNGSTEXT.clear();
-  }
+  // A text held while the user was busy counts its display time from when
+  // its box really comes.
+  if (MELDUNG_ZEIGEN(MELDUNGSTEXT, farbe)) MELDEZEIT = jetzt;
+  MELDUNGSTEXT.clear();
   if (MELDEZEIT > 0 && std::llabs(jetzt - MELDEZEIT) > kDisplaySeconds) {
     CLOSE_QQBOX();
     MELDEZEIT = 0;

@@ -1,6 +1,7 @@
 #include "agent/ui/qqbox.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "agent/foundation/text_helpers.h"
 #include "agent/state/state.h"
@@ -8,6 +9,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
+#include "platform/gui/user_busy.h"
 
 namespace kovalo {
 
@@ -20,6 +22,17 @@ constexpr double kCharWidth = 7.3;
 constexpr double kMinWidth = 120;
 constexpr int kDefaultColour = 5;
 const std::string kCrLf = "\r\n";
+
+// Texts that came while the user was busy, oldest first.
+struct HeldTexts {
+  std::mutex mutex;
+  std::vector<std::string> texts;          // guarded by mutex
+  std::function<bool()> busy_for_testing;  // guarded by mutex
+};
+HeldTexts& Held() {
+  static HeldTexts held;
+  return held;
+}
 
 // Caller holds QQBOX_MUTEX.
 void CloseLocked() {
@@ -85,6 +98,37 @@ void OPEN_QQBOX(const std::string& txt, std::optional<int> farbe) {
 void CLOSE_QQBOX() {
   std::lock_guard lock(QQBOX_MUTEX);
   CloseLocked();
+}
+
+bool MELDUNG_ZEIGEN(const std::string& txt, int farbe) {
+  HeldTexts& held = Held();
+  std::string shown;
+  {
+    std::lock_guard lock(held.mutex);
+    // A service error shown again at every attempt would otherwise fill a
+    // box taller than the screen during a long presentation.
+    if (!txt.empty() && std::find(held.texts.begin(), held.texts.end(), txt) == held.texts.end()) {
+      held.texts.push_back(txt);
+    }
+    if (held.texts.empty()) return false;
+    const bool busy = held.busy_for_testing ? held.busy_for_testing() : platform::gui::UserIsBusy();
+    if (busy) return false;
+    // Each text on lines of its own, as it would have been shown alone.
+    for (const std::string& text : held.texts) {
+      if (!shown.empty() && !shown.ends_with(kCrLf)) shown += kCrLf;
+      shown += text;
+    }
+    held.texts.clear();
+  }
+  OPEN_QQBOX(shown, farbe);
+  return true;
+}
+
+void SetUserBusyForTesting(std::function<bool()> busy) {
+  HeldTexts& held = Held();
+  std::lock_guard lock(held.mutex);
+  held.busy_for_testing = std::move(busy);
+  held.texts.clear();
 }
 
 }  // namespace kovalo

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <thread>
 
+#include "agent/app/tick.h"
 #include "agent/ui/help.h"
 #include "agent/ui/qqbox.h"
+#include "platform/clock.h"
 #include "platform/gui/dialog.h"
 #include "platform/qt/qt_access.h"
 #include "tests/ui/ui_fixture.h"
@@ -211,6 +213,101 @@ TEST_F(QqBox, WorkerNeverWaitsAndOperationsLandInOrder) {
   SettleWindows();
   EXPECT_EQ(ShownBoxes().size(), 1u);
   CLOSE_QQBOX();
+}
+
+// While the user presents, no box comes; what was to be said comes
+// afterwards, whole and in order.
+class QqBoxHeld : public QqBox {
+ protected:
+  void SetUp() override {
+    QqBox::SetUp();
+    kovalo::SetUserBusyForTesting([this] { return busy_; });
+  }
+  void TearDown() override {
+    kovalo::SetUserBusyForTesting({});
+    CLOSE_QQBOX();
+    QqBox::TearDown();
+  }
+  std::vector<QString> Shown() {
+    SettleWindows();
+    const auto boxes = ShownBoxes();
+    return boxes.size() == 1 ? LabelTexts(*boxes[0]) : std::vector<QString>{};
+  }
+  bool busy_ = false;
+};
+
+TEST_F(QqBoxHeld, BoxWaitsWhileTheUserIsBusy) {
+  struct Step {
+    bool busy;
+    std::string txt;
+    bool opened;
+    std::vector<QString> shown;  // nothing: no box
+  };
+  struct Case {
+    std::string name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"free: shown at once", {{false, "Kein Zugriff", true, {"Kein Zugriff"}}}},
+      {"busy: held", {{true, "Kein Zugriff", false, {}}}},
+      {"busy, then free with nothing new: the held text comes",
+       {{true, "Kein Zugriff", false, {}}, {false, "", true, {"Kein Zugriff"}}}},
+      {"busy, then free with a new text: both, oldest first",
+       {{true, "Datei abgelehnt", false, {}},
+        {false, "Upload ok\r\n", true, {"Datei abgelehnt", "Upload ok"}}}},
+      {"texts that came while busy are appended, each on its own lines",
+       {{true, "eins", false, {}},
+        {true, "zwei\r\ndrei\r\n", false, {}},
+        {true, "vier", false, {}},
+        {false, "", true, {"eins", "zwei", "drei", "vier"}}}},
+      {"the same text again is held once",
+       {{true, "Fehler 17", false, {}},
+        {true, "Fehler 17", false, {}},
+        {false, "Fehler 17", true, {"Fehler 17"}}}},
+      {"nothing held, nothing new: no box", {{false, "", false, {}}}},
+      {"once shown, nothing is held any more",
+       {{true, "alt", false, {}}, {false, "", true, {"alt"}}, {false, "neu", true, {"neu"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kovalo::SetUserBusyForTesting([this] { return busy_; });
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Step& step = c.steps[i];
+      CLOSE_QQBOX();  // what each step shows is its own
+      busy_ = step.busy;
+      EXPECT_EQ(kovalo::MELDUNG_ZEIGEN(step.txt, 5), step.opened);
+      EXPECT_EQ(Shown(), step.shown);
+    }
+  }
+}
+
+// Through the tick: the held box keeps the square's colour rule for its own
+// and is shown its full time once it really comes.
+TEST_F(QqBoxHeld, DisplayTimeCountsFromWhenTheBoxComes) {
+  platform::LocalDateTime now{2026, 12, 17, 10, 0, 0};
+  platform::SetClockForTesting([&now] { return now; });
+  busy_ = true;
+  kovalo::MELDUNGSTEXT = "Kein Zugriff";
+  kovalo::Meldungen();
+  EXPECT_TRUE(kovalo::MELDUNGSTEXT.empty()) << "held, not left for the cycles to add to";
+  EXPECT_EQ(kovalo::MELDEZEIT, 0);
+  EXPECT_TRUE(Shown().empty());
+
+  now.minute = 30;  // a long presentation
+  kovalo::Meldungen();
+  EXPECT_TRUE(Shown().empty());
+  busy_ = false;
+  now.second = 5;
+  kovalo::Meldungen();
+  EXPECT_EQ(Shown(), std::vector<QString>{QStringLiteral("Kein Zugriff")});
+  now.second = 9;
+  kovalo::Meldungen();
+  EXPECT_FALSE(Shown().empty()) << "4 s after it came is not more than 4 s";
+  now.second = 10;
+  kovalo::Meldungen();
+  EXPECT_TRUE(Shown().empty());
+  platform::SetClockForTesting({});
 }
 
 }  // namespace

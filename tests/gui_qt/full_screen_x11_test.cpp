@@ -1,0 +1,177 @@
+// A full-screen window on a real X server, made here as any other program
+// would make it, and what the busy check reads of it: with a window manager
+// that names the active window, that window's full-screen state; without
+// one, the top-most shown window of another program covering the screen.
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/qt/x11_full_screen.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using platform::gui::common::PixelRect;
+using platform::gui::qt::FullScreenOnPrimary;
+
+constexpr PixelRect kPrimary{0, 0, 1920, 1080};
+constexpr PixelRect kWhole = kPrimary;
+constexpr PixelRect kSmall{100, 100, 800, 600};
+
+struct XWindow {
+  PixelRect rect;
+  bool mapped = true;
+  bool override_redirect = false;
+  bool own = false;           // _NET_WM_PID of this test
+  bool full_screen = false;   // _NET_WM_STATE_FULLSCREEN
+  bool desktop_type = false;  // _NET_WM_WINDOW_TYPE_DESKTOP
+  bool active = false;        // _NET_ACTIVE_WINDOW on the root names it
+};
+
+class FullScreenX11 : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new kovalo::testing::Xvfb();
+    if (!server_->Running()) return;
+    connection_ = xcb_connect(server_->Display().c_str(), nullptr);
+  }
+  static void TearDownTestSuite() {
+    if (connection_ != nullptr) xcb_disconnect(connection_);
+    connection_ = nullptr;
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(server_->Running());
+    ASSERT_NE(connection_, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection_), 0);
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+  }
+
+  xcb_atom_t Atom(const char* name) {
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(
+            connection_,
+            xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name),
+            nullptr),
+        &std::free);
+    return reply ? reply->atom : XCB_ATOM_NONE;
+  }
+  void SetAtoms(xcb_window_t w, const char* property, xcb_atom_t type,
+                const std::vector<uint32_t>& values) {
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, w, Atom(property), type, 32,
+                        static_cast<uint32_t>(values.size()), values.data());
+  }
+
+  // Creates the windows bottom to top, asks, and takes them away again.
+  bool Busy(const std::vector<XWindow>& windows) {
+    std::vector<xcb_window_t> made;
+    for (const XWindow& spec : windows) {
+      const xcb_window_t w = xcb_generate_id(connection_);
+      const uint32_t values[] = {spec.override_redirect ? 1u : 0u};
+      xcb_create_window(connection_, XCB_COPY_FROM_PARENT, w, root_,
+                        static_cast<int16_t>(spec.rect.x), static_cast<int16_t>(spec.rect.y),
+                        static_cast<uint16_t>(spec.rect.width),
+                        static_cast<uint16_t>(spec.rect.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                        XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+      SetAtoms(w, "_NET_WM_PID", XCB_ATOM_CARDINAL,
+               {spec.own ? static_cast<uint32_t>(::getpid()) : 4242u});
+      if (spec.full_screen) {
+        SetAtoms(w, "_NET_WM_STATE", XCB_ATOM_ATOM,
+                 {Atom("_NET_WM_STATE_ABOVE"), Atom("_NET_WM_STATE_FULLSCREEN")});
+      }
+      if (spec.desktop_type) {
+        SetAtoms(w, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, {Atom("_NET_WM_WINDOW_TYPE_DESKTOP")});
+      }
+      if (spec.active) SetAtoms(root_, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {w});
+      if (spec.mapped) xcb_map_window(connection_, w);
+      made.push_back(w);
+    }
+    // Asked on the same connection: the server has carried out all of the
+    // above before it answers.
+    const bool busy =
+        FullScreenOnPrimary(connection_, root_, kPrimary, static_cast<uint32_t>(::getpid()));
+    for (const xcb_window_t w : made) xcb_destroy_window(connection_, w);
+    xcb_delete_property(connection_, root_, Atom("_NET_ACTIVE_WINDOW"));
+    xcb_flush(connection_);
+    return busy;
+  }
+
+  static kovalo::testing::Xvfb* server_;
+  static xcb_connection_t* connection_;
+  xcb_window_t root_ = 0;
+};
+
+kovalo::testing::Xvfb* FullScreenX11::server_ = nullptr;
+xcb_connection_t* FullScreenX11::connection_ = nullptr;
+
+TEST_F(FullScreenX11, WithoutAWindowManagerTheTopMostCoveringWindowCounts) {
+  struct Case {
+    const char* what;
+    std::vector<XWindow> windows;  // bottom to top
+    bool busy;
+  };
+  const Case cases[] = {
+      {"nothing shown", {}, false},
+      {"another program's window covers the screen", {{kWhole}}, true},
+      {"larger than the screen", {{{-10, -10, 1940, 1100}}}, true},
+      {"the same window not shown", {{kWhole, false}}, false},
+      {"a window of 800 x 600", {{kSmall}}, false},
+      {"one pixel short", {{{0, 0, 1920, 1079}}}, false},
+      {"a small window of another program above it", {{kWhole}, {kSmall}}, false},
+      {"the agent's own windows above it are looked past",
+       {{kWhole}, {{1908, 0, 12, 12}, true, false, true}},
+       true},
+      {"the agent's own covering window is no presentation", {{kWhole, true, false, true}}, false},
+      {"a tooltip above it is looked past", {{kWhole}, {kSmall, true, true}}, true},
+      {"a covering override-redirect window (a screen saver)", {{kWhole, true, true}}, true},
+      {"a desktop background", {{kWhole, true, false, false, false, true}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Busy(c.windows), c.busy);
+  }
+}
+
+TEST_F(FullScreenX11, WithAWindowManagerTheActiveWindowsStateCounts) {
+  XWindow full_screen_active{kWhole};
+  full_screen_active.full_screen = true;
+  full_screen_active.active = true;
+  XWindow covering_active{kWhole};  // maximised, say, but not full-screen
+  covering_active.active = true;
+  XWindow small_full_screen_active{kSmall};
+  small_full_screen_active.full_screen = true;
+  small_full_screen_active.active = true;
+  XWindow small_active{kSmall};
+  small_active.active = true;
+  XWindow full_screen_inactive{kWhole};
+  full_screen_inactive.full_screen = true;
+
+  struct Case {
+    const char* what;
+    std::vector<XWindow> windows;
+    bool busy;
+  };
+  const Case cases[] = {
+      {"the active window is full-screen", {full_screen_active}, true},
+      {"the active window covers the screen without the state", {covering_active}, false},
+      {"full-screen on another screen than the primary", {small_full_screen_active}, false},
+      {"the user works in another window beside a full-screen one",
+       {full_screen_inactive, small_active},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Busy(c.windows), c.busy);
+  }
+}
+
+}  // namespace
