@@ -11,6 +11,19 @@ if(NOT installed EQUAL 0)
   message(FATAL_ERROR "installing into ${STAGING} failed")
 endif()
 
+# With a certificate in the environment (scripts/sign-windows), the programs
+# are signed as they go into the setup, whatever the build folder holds;
+# makensis signs the uninstaller before packing it and the setup program.
+set(sign_script "")
+if(DEFINED ENV{KOVALO_SIGN_PFX} AND NOT "$ENV{KOVALO_SIGN_PFX}" STREQUAL "")
+  get_filename_component(sign_script ${CMAKE_CURRENT_LIST_DIR}/../../scripts/sign-windows ABSOLUTE)
+  file(GLOB programs ${STAGING}/*.exe ${STAGING}/*.dll)
+  execute_process(COMMAND ${sign_script} ${programs} RESULT_VARIABLE signed)
+  if(NOT signed EQUAL 0)
+    message(FATAL_ERROR "signing the programs in ${STAGING} failed")
+  endif()
+endif()
+
 file(GLOB_RECURSE files RELATIVE ${STAGING} ${STAGING}/*)
 list(SORT files)
 set(KOVALO_SETUP_DELETE_FILES "")
@@ -35,11 +48,8 @@ endforeach()
 
 string(REPLACE "/" "\\" KOVALO_SETUP_STAGING "${STAGING}")
 configure_file(${SCRIPT_IN} ${SCRIPT} @ONLY)
-# With a certificate in the environment (scripts/sign-windows), makensis signs
-# the uninstaller before packing it and then the setup program itself.
 set(sign_define "")
-if(DEFINED ENV{KOVALO_SIGN_PFX} AND NOT "$ENV{KOVALO_SIGN_PFX}" STREQUAL "")
-  get_filename_component(sign_script ${CMAKE_CURRENT_LIST_DIR}/../../scripts/sign-windows ABSOLUTE)
+if(sign_script)
   set(sign_define "-DKOVALO_SIGN=${sign_script}")
 endif()
 execute_process(COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 ${sign_define} ${SCRIPT}
