@@ -3,9 +3,11 @@
 // FolderSeparator(); a backend whose own separator is another also takes '/'.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -55,11 +57,18 @@ enum class FileAccess {
   Private,  // the owner's only (files that hold the customer key)
 };
 
-// Replaces `path` as a whole: writes a temporary file that begins with "." in
-// the same folder, puts it on disk and moves it over `path`. Readers see either
-// the old or the new content, never a part; a reader that holds the old file
-// open for a moment is waited for. On failure the temporary file is removed,
-// an existing file is left untouched, and false is returned.
+// Replaces `path` as a whole: writes a temporary file in the same folder,
+// puts it on disk and moves it over `path`. Readers see either the old or the
+// new content, never a part; a reader that holds the old file open for a
+// moment is waited for. On failure the temporary file is removed, an existing
+// file is left untouched, and false is returned.
+//
+// The temporary file is named ".kovalo-tmp-" and eight letters or digits
+// (".kovalo-tmp-3fQx9LbZ"), whatever the target's name, so that it is hidden
+// on Linux, recognisable as the agent's own and no longer than any name the
+// folder can hold; on Windows it is also marked hidden and temporary while it
+// is written. A crash while it is written leaves it behind:
+// SweepTemporaryFiles takes it away later.
 bool ReplaceFileWhole(const std::string& path, const std::string& content,
                       FileAccess access = FileAccess::Shared);
 
@@ -68,6 +77,20 @@ bool ReplaceFileWhole(const std::string& path, const std::string& content,
 // the system allows). Whether each worked.
 std::vector<bool> ReplaceFilesWhole(const std::vector<std::pair<std::string, std::string>>& files,
                                     FileAccess access = FileAccess::Shared);
+
+// Whether `name` (without a folder) is one of ReplaceFileWhole's temporary
+// names.
+bool IsTemporaryFileName(std::string_view name);
+
+// Removes from `folder` the temporary files of ReplaceFileWhole that were
+// last written more than `age` ago; nothing else, and no younger one, which
+// may still be on its way into place. How many were removed.
+int SweepTemporaryFiles(const std::string& folder, std::chrono::seconds age);
+
+// Whether the system's file names follow Windows' rules: no < > " | ? * or
+// control characters, no device names such as CON or COM1 (with any
+// extension), no dot or space at the end, letters compared without case.
+bool WindowsNameRules();
 
 // Appends `text` to `path` (made when missing, readable like a log) with one
 // write in append mode: a crash loses at most this write and never touches

@@ -1,6 +1,7 @@
 #include "agent/exchange/download.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "agent/exchange/answer.h"
 #include "agent/exchange/decode.h"
 #include "agent/exchange/envelope.h"
+#include "agent/exchange/received_names.h"
 #include "agent/exchange/status_colour.h"
 #include "agent/foundation/text_helpers.h"
 #include "agent/state/state.h"
@@ -20,6 +22,8 @@ namespace kovalo {
 namespace {
 
 constexpr std::int64_t kSpacingSeconds = 15;
+// A temporary file this old belongs to no write in progress any more.
+constexpr std::chrono::seconds kLeftoverAge{60};
 
 // The service hands a file over once. What cannot be written into the
 // download folder waits here, inside the data folder, until it can.
@@ -38,7 +42,9 @@ std::vector<std::string> DeliverHeldFiles(const std::string& downloads) {
   std::vector<std::string> left;
   const std::string holding = HoldingFolder();
   for (const std::string& name : platform::ListFolder(holding)) {
-    if (name.starts_with(".")) continue;  // a temporary file of a write in progress
+    // The holding folder is the agent's own: anything in it but a temporary
+    // file of a write is a received file, whatever its name.
+    if (platform::IsTemporaryFileName(name)) continue;
     std::string content;
     if (platform::ReadWholeFile(holding + name, content) && platform::CreateFolders(downloads) &&
         platform::ReplaceFileWhole(downloads + name, content)) {
@@ -87,14 +93,20 @@ ReceivedFiles ReceivedFilesOf(const Assoc& oRX) {
   // Every file of a real answer brings at least one entry; a count beyond
   // the answer's entries would only write placeholder files.
   const int count = static_cast<int>(std::min<double>(std::floor(files), oRX.len()));
+  std::vector<std::string> names;
   for (int i = 1; i <= count; ++i) {
     const std::string n = std::to_string(i);
-    const std::string dateiname = AnswerField(oRX, "file" + n, "file" + n);
+    std::string dateiname = AnswerField(oRX, "file" + n, "file" + n);
     if (!IsPlainFileName(dateiname)) continue;
+    names.push_back(dateiname);
+    received.push_back({std::move(dateiname), std::string(),
+                        AnswerField(oRX, "txt" + n, "txt" + n + " wurde nicht empfangen")});
+  }
+  const std::vector<std::string> stored = StoredNames(names, platform::WindowsNameRules());
+  for (std::size_t i = 0; i < received.size(); ++i) {
     // The service names files in its code page; on disk they carry the
     // same letters as a local name.
-    received.emplace_back(platform::AnsiToLocal(dateiname),
-                          AnswerField(oRX, "txt" + n, "txt" + n + " wurde nicht empfangen"));
+    received[i].name = platform::AnsiToLocal(stored[i]);
   }
   return received;
 }
@@ -106,18 +118,21 @@ StoreResult StoreReceivedFiles(ReceivedFiles received, const std::string& downlo
   files.reserve(received.size());
   // A missing download folder (a typo, a drive not yet mounted) is made.
   const bool folder_ready = platform::CreateFolders(downloads);
-  for (auto& [name, content] : received) files.emplace_back(downloads + name, std::move(content));
+  for (ReceivedFile& file : received)
+    files.emplace_back(downloads + file.name, std::move(file.content));
   // Written as a whole each, and flushed to disk together.
   std::vector<bool> written(files.size(), false);
   if (folder_ready) written = platform::ReplaceFilesWhole(files);
+  result.each.assign(files.size(), StoreResult::Where::kDownloads);
   std::vector<std::pair<std::string, std::string>> held;
+  std::vector<std::size_t> held_index;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (written[i]) {
       ++result.written;
       continue;
     }
-    held.emplace_back(HoldingFolder() + files[i].first.substr(downloads.size()),
-                      std::move(files[i].second));
+    held.emplace_back(HoldingFolder() + received[i].name, std::move(files[i].second));
+    held_index.push_back(i);
   }
   if (held.empty()) return result;
   platform::CreateFolders(HoldingFolder());
@@ -125,8 +140,10 @@ StoreResult StoreReceivedFiles(ReceivedFiles received, const std::string& downlo
   for (std::size_t i = 0; i < held.size(); ++i) {
     if (kept[i]) {
       ++result.held;
+      result.each[held_index[i]] = StoreResult::Where::kHolding;
     } else {
-      result.lost.push_back(held[i].first.substr(HoldingFolder().size()));
+      result.lost.push_back(received[held_index[i]].name);
+      result.each[held_index[i]] = StoreResult::Where::kNowhere;
     }
   }
   return result;
@@ -144,6 +161,11 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
   const std::int64_t jetzt = std::stoll(TIMESTAMP());
   if (std::llabs(jetzt - LAST_DOWNLOAD) < kSpacingSeconds) return;
   LAST_DOWNLOAD = jetzt;
+
+  // What a crash left of earlier writes goes before anything is counted or
+  // written; the first cycle after a start does it too.
+  for (const std::string& folder : {downloads, HoldingFolder()})
+    platform::SweepTemporaryFiles(folder, kLeftoverAge);
 
   // Files held back earlier go first, so that a newer file of the same name
   // in this answer lands on top of them.

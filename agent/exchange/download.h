@@ -25,9 +25,15 @@ int FILES_IN_DOWNLOAD();
 // A name that may be written into the download folder as it stands.
 bool IsPlainFileName(const std::string& name);
 
-// The files an answer hands over: {local file name, content}, in answer
-// order, without names that could leave the download folder.
-using ReceivedFiles = std::vector<std::pair<std::string, std::string>>;
+// A file an answer hands over.
+struct ReceivedFile {
+  std::string received;  // the name the answer gives (service text)
+  std::string name;      // the local name it is stored under (see received_names.h)
+  std::string content;
+};
+// The files of an answer in answer order, without names that could leave the
+// download folder.
+using ReceivedFiles = std::vector<ReceivedFile>;
 ReceivedFiles ReceivedFilesOf(const Assoc& oRX);
 
 // Writes received files into `downloads` (made when missing); what cannot go
@@ -36,6 +42,9 @@ struct StoreResult {
   int written = 0;
   int held = 0;
   std::vector<std::string> lost;
+  // Where each received file went, in the order given.
+  enum class Where { kDownloads, kHolding, kNowhere };
+  std::vector<Where> each;
 };
 StoreResult StoreReceivedFiles(ReceivedFiles received, const std::string& downloads);
 

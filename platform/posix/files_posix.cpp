@@ -32,6 +32,10 @@ char FolderSeparator() {
   return '/';
 }
 
+bool WindowsNameRules() {
+  return false;
+}
+
 bool FileExists(const std::string& path) {
   return RegularFile(path).has_value();
 }

@@ -5,26 +5,17 @@
 #include <unistd.h>
 
 #include <optional>
-#include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "platform/common/temporary_files.h"
 #include "platform/files.h"
 #include "platform/posix/system_path.h"
 #include "platform/posix/unique_fd.h"
 
 namespace platform {
 namespace {
-
-std::string RandomSuffix() {
-  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937_64 generator{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
-  std::string suffix = ".";
-  for (int i = 0; i < 8; ++i) suffix += kChars[pick(generator)];
-  return suffix;
-}
 
 bool WriteAll(int fd, const std::string& content) {
   const char* p = content.data();
@@ -62,8 +53,7 @@ std::optional<Pending> WriteTemporary(const std::optional<std::string>& sys,
   std::string folder = slash == std::string::npos ? "." : sys->substr(0, slash == 0 ? 1 : slash);
   std::string name = slash == std::string::npos ? *sys : sys->substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return std::nullopt;
-  std::string prefix =
-      (slash == std::string::npos ? std::string() : sys->substr(0, slash + 1)) + "." + name;
+  const std::string prefix = slash == std::string::npos ? std::string() : sys->substr(0, slash + 1);
 
   // Created with the final mode right away, so the umask applies as for any
   // other new file and the content is never readable beyond its access.
@@ -71,7 +61,7 @@ std::optional<Pending> WriteTemporary(const std::optional<std::string>& sys,
   std::string temp;
   posix::UniqueFd fd;
   for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
-    temp = prefix + RandomSuffix();
+    temp = prefix + common::NewTemporaryFileName();
     fd.reset(posix::RetryOnEintr(
         [&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode); }));
     if (!fd.valid() && errno != EEXIST) return std::nullopt;

@@ -2,9 +2,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <mutex>
 #include <thread>
+
+#include "platform/common/clock_backend.h"
 
 namespace platform {
 namespace {
@@ -27,16 +28,7 @@ LocalDateTime LocalNow() {
     std::lock_guard lock(clock_mutex);
     clock = test_clock;
   }
-  if (clock) return clock();
-
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-#ifdef _WIN32
-  if (::localtime_s(&tm, &now) != 0) return {};
-#else
-  if (!::localtime_r(&now, &tm)) return {};
-#endif
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  return clock ? clock() : backend::SystemLocalNow();
 }
 
 std::string DateText(const LocalDateTime& t) {

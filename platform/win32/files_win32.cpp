@@ -61,6 +61,10 @@ char FolderSeparator() {
   return '\\';
 }
 
+bool WindowsNameRules() {
+  return true;
+}
+
 bool FileExists(const std::string& path) {
   return RegularFile(path).has_value();
 }

@@ -10,11 +10,11 @@
 
 #include <chrono>
 #include <optional>
-#include <random>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/common/temporary_files.h"
 #include "platform/files.h"
 #include "platform/win32/handle.h"
 #include "platform/win32/wide.h"
@@ -24,14 +24,13 @@ namespace {
 
 constexpr auto kRetryFor = std::chrono::seconds(3);
 
-std::wstring RandomSuffix() {
-  static constexpr wchar_t kChars[] =
-      L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937_64 generator{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars / sizeof kChars[0] - 2);
-  std::wstring suffix = L".";
-  for (int i = 0; i < 8; ++i) suffix += kChars[pick(generator)];
-  return suffix;
+// A leading dot hides nothing on Windows: the attributes do, and tell the
+// system that the file is short-lived. They come off once it is in place.
+constexpr DWORD kWhileWritten = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY;
+
+std::wstring NewTemporaryName() {
+  const std::string name = common::NewTemporaryFileName();
+  return std::wstring(name.begin(), name.end());  // ASCII
 }
 
 bool WriteAll(HANDLE file, const std::string& content) {
@@ -66,10 +65,10 @@ std::optional<Pending> WriteTemporary(const std::string& path, const std::string
   std::wstring temp;
   win32::UniqueFile file;
   for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
-    temp = folder + L"." + name + RandomSuffix();
+    temp = folder + NewTemporaryName();
     // No sharing while it is written: nobody reads a half-written file.
-    file.reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    file.reset(
+        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, kWhileWritten, nullptr));
     if (!file.valid() && GetLastError() != ERROR_FILE_EXISTS) return std::nullopt;
   }
   if (!file.valid()) return std::nullopt;
@@ -94,8 +93,16 @@ bool Publish(const Pending& pending) {
   auto pause = std::chrono::milliseconds(10);
   for (;;) {
     if (MoveFileExW(pending.temp.c_str(), pending.target.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      // The file keeps the temporary's attributes through the move. Should
+      // this fail, the content is in place all the same, only hidden.
+      const DWORD attributes = GetFileAttributesW(pending.target.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kWhileWritten) != 0) {
+        const DWORD plain = attributes & ~kWhileWritten;
+        SetFileAttributesW(pending.target.c_str(), plain == 0 ? FILE_ATTRIBUTE_NORMAL : plain);
+      }
       return true;
+    }
     const DWORD error = GetLastError();
     // A folder (or a read-only file) of that name stays "access denied"
     // however long we wait.

@@ -49,8 +49,10 @@ void OpenWithDesktop(const std::string& target) {
   if (!wide || wide->empty() || wide->find(L'\0') != std::wstring::npos) return;
   const bool web = IsWebAddress(*wide);
   if (!web) {
-    wide = win32::WidePath(target);
-    if (!wide || !IsFolder(*wide)) return;
+    const auto checked = win32::WidePath(target);
+    if (!checked || !IsFolder(*checked)) return;
+    wide = win32::ShellPath(target);
+    if (!wide) return;
   }
   ComForThisCall com;
   SHELLEXECUTEINFOW info{};

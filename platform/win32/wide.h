@@ -14,9 +14,14 @@ std::optional<std::wstring> WideName(std::string_view local);
 
 // A local name as a path for the wide API: nothing when it is empty, holds a
 // zero byte (the system would cut it there and act on another file) or is
-// not UTF-8. '/' becomes '\'; an absolute path too long for the classic
-// limit gets the "\\?\" prefix.
+// not UTF-8. '/' becomes '\'; a path whose full form is too long for the
+// classic limit becomes that full form (made by the system, so relative
+// paths and ".." mean what they mean in a short path) behind "\\?\".
 std::optional<std::wstring> WidePath(std::string_view local);
+
+// A local name as the shell and Explorer take it: the full path without the
+// "\\?\" prefix, which they do not understand. Nothing as for WidePath.
+std::optional<std::wstring> ShellPath(std::string_view local);
 
 // What the system names (files, variables, messages) as a local name. An
 // unpaired surrogate, possible in file names, becomes U+FFFD.

@@ -6,7 +6,9 @@
 // entries) is called "file"n (default "file"n), as a local name with the same
 // letters, and holds "txt"n; a later file of the same name replaces an
 // earlier one; names that are not plain (empty, "." or "..", holding "\",
-// "/", ":" or a zero byte) are not written. A file the download folder cannot
+// "/", ":" or a zero byte) are not written. A name of the agent's temporary
+// files is stored under another name of its own (the sweep would take it),
+// and two different names never share a file. A file the download folder cannot
 // take waits in the holding folder of the data folder, or is reported lost;
 // in a scratch folder that happens only to names too long for the file
 // system.
@@ -20,10 +22,12 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "agent/exchange/answer.h"
 #include "agent/exchange/decode.h"
 #include "agent/exchange/download.h"
+#include "agent/exchange/received_names.h"
 #include "agent/state/state.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -40,9 +44,8 @@ bool Plain(const std::string& name) {
 }
 
 // The longest name a file can be written under: the file system's limit
-// less what the hidden temporary name adds ("." before, "." and eight
-// characters behind).
-constexpr std::size_t kLongestWritableName = 255 - 10;
+// (the temporary name beside it is short, whatever the name).
+constexpr std::size_t kLongestWritableName = 255;
 
 bool TooLong(const std::string& local_name) {
   return local_name.size() > kLongestWritableName;
@@ -81,20 +84,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const kovalo::AssocRef oRX = kovalo::QUERY_DECODE(rx);
   const kovalo::StoreResult stored = kovalo::WriteReceivedFiles(*oRX, downloads);
 
-  std::map<std::string, std::string> expected;
-  std::size_t handed_over = 0;
+  auto context = [&] { return "answer " + Printable(rx); };
+  std::vector<std::string> plain_names, contents;
   const double files = kovalo::Val(kovalo::AnswerField(*oRX, "files", "0"));
   const double count = files < 1 ? 0 : std::min<double>(std::floor(files), oRX->len());
   for (int i = 1; i <= count; ++i) {
     const std::string n = std::to_string(i);
     const std::string name = kovalo::AnswerField(*oRX, "file" + n, "file" + n);
     if (!Plain(name)) continue;
-    ++handed_over;
-    expected[platform::AnsiToLocal(name)] =
-        kovalo::AnswerField(*oRX, "txt" + n, "txt" + n + " wurde nicht empfangen");
+    plain_names.push_back(name);
+    contents.push_back(kovalo::AnswerField(*oRX, "txt" + n, "txt" + n + " wurde nicht empfangen"));
   }
-
-  auto context = [&] { return "answer " + Printable(rx); };
+  const std::size_t handed_over = plain_names.size();
+  const std::vector<std::string> stored_names =
+      kovalo::StoredNames(plain_names, platform::WindowsNameRules());
+  std::map<std::string, std::string> expected;
+  std::map<std::string, std::string> owner;  // stored name -> received name
+  for (std::size_t i = 0; i < handed_over; ++i) {
+    const std::string& name = plain_names[i];
+    const std::string& stored = stored_names[i];
+    FUZZ_CHECK(stored == name || platform::IsTemporaryFileName(name),
+               context() + "\n  " + Printable(name) + " stored as " + Printable(stored));
+    FUZZ_CHECK(!platform::IsTemporaryFileName(stored),
+               context() + "\n  stored under a temporary name: " + Printable(stored));
+    const auto [at, fresh] = owner.emplace(stored, name);
+    FUZZ_CHECK(fresh || at->second == name, context() + "\n  " + Printable(name) + " and " +
+                                                Printable(at->second) + " share " +
+                                                Printable(stored));
+    expected[platform::AnsiToLocal(stored)] = contents[i];
+  }
   // Nothing beside the download folder and the data folder, nothing in the
   // data folder but the holding folder.
   for (const fs::directory_entry& entry : fs::directory_iterator(scratch.Path())) {

@@ -25,6 +25,8 @@ TEST(Clock, DateAndTimeTextsArePaddedToFixedWidth) {
   }
 }
 
+#ifndef _WIN32
+// On Windows the zone is the system's, whatever TZ says (tests/windows).
 TEST(Clock, LocalNowFollowsTheLocalTimeZone) {
   ::setenv("TZ", "UTC-14", 1);  // fourteen hours east of UTC
   ::tzset();
@@ -39,6 +41,7 @@ TEST(Clock, LocalNowFollowsTheLocalTimeZone) {
   int diff = ((local_minutes - utc_minutes) % 1440 + 1440) % 1440;
   EXPECT_TRUE(diff == 14 * 60 || diff == 14 * 60 + 1) << diff;
 }
+#endif
 
 TEST(Clock, TestClockReplacesAndRestoresTheRealOne) {
   platform::SetClockForTesting([] { return platform::LocalDateTime{1999, 12, 31, 23, 59, 58}; });

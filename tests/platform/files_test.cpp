@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -266,6 +267,102 @@ TEST(Files, LocalNamesInAnyScriptReachTheSameFolders) {
     EXPECT_EQ(out, "hallo");
     EXPECT_TRUE(platform::EraseFile(file));
   }
+}
+
+// Sets a file's modification time `seconds` into the past.
+void Age(const std::string& path, int seconds) {
+  struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - seconds, 0}};
+  ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+TEST(TemporaryFiles, NamesFollowOnePatternOfTheAgentsOwn) {
+  struct Case {
+    std::string name;
+    bool temporary;
+  };
+  const Case cases[] = {
+      {".kovalo-tmp-AbCd1234", true},
+      {".kovalo-tmp-00000000", true},
+      {".kovalo-tmp-AbCd123", false},    // too short
+      {".kovalo-tmp-AbCd12345", false},  // too long
+      {".kovalo-tmp-AbCd-234", false},
+      {".kovalo-tmp-AbCd1234.txt", false},
+      {"kovalo-tmp-AbCd1234", false},
+      {".KOVALO-TMP-AbCd1234", false},
+      {".buchung_01.txt.bak", false},
+      {".buchung_01.txt.ShXlHyy7", false},  // what earlier versions left
+      {std::string(".kovalo-tmp-AbC\0"
+                   "2345",
+                   20),
+       false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::IsTemporaryFileName(c.name), c.temporary) << c.name;
+}
+
+TEST(TemporaryFiles, AKilledWriteLeavesATemporaryFileOfThePatternAndTheTargetWhole) {
+  TempDir dir;
+  const std::string target = dir / "buchung_01.txt";
+  RawWrite(target, "old booking");
+  const std::string big(64 << 20, 'n');
+  std::vector<std::string> leftovers;
+  // The kill lands anywhere in the write; the few that land after the move
+  // leave nothing and are tried again.
+  for (int attempt = 0; attempt < 20 && leftovers.empty(); ++attempt) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      for (;;) platform::ReplaceFileWhole(target, big);
+    }
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool seen = false;
+    while (!seen && std::chrono::steady_clock::now() < give_up) {
+      for (const std::string& name : platform::ListFolder(dir.path()))
+        seen = seen || name != "buchung_01.txt";
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(seen) << "the child never began to write";
+    for (const std::string& name : platform::ListFolder(dir.path()))
+      if (name != "buchung_01.txt") leftovers.push_back(name);
+  }
+  ASSERT_EQ(leftovers.size(), 1u);
+  EXPECT_TRUE(platform::IsTemporaryFileName(leftovers[0])) << leftovers[0];
+  const std::string content = RawRead(target);
+  EXPECT_TRUE(content == "old booking" || content == big) << "the target is never a part";
+
+  // The next start's sweep takes it once it is old enough.
+  EXPECT_EQ(platform::SweepTemporaryFiles(dir.path(), std::chrono::seconds(60)), 0);
+  Age(dir / leftovers[0], 61);
+  EXPECT_EQ(platform::SweepTemporaryFiles(dir.path(), std::chrono::seconds(60)), 1);
+  EXPECT_EQ(platform::ListFolder(dir.path()), std::vector<std::string>{"buchung_01.txt"});
+}
+
+TEST(TemporaryFiles, TheSweepTakesOnlyOldFilesOfThePattern) {
+  TempDir dir;
+  struct Case {
+    std::string name;
+    int age_seconds;
+    bool goes;
+  };
+  const Case cases[] = {
+      {".kovalo-tmp-OldOne12", 120, true},    {".kovalo-tmp-Minute61", 61, true},
+      {".kovalo-tmp-Young123", 30, false},    {".kovalo-tmp-Future12", -3600, false},
+      {".buchung_01.txt.bak", 3600, false},   {".buchung_01.txt.ShXlHyy7", 3600, false},
+      {".kovalo-tmp-notes.txt", 3600, false}, {"buchung_01.txt", 3600, false},
+  };
+  for (const Case& c : cases) {
+    RawWrite(dir / c.name, "x");
+    Age(dir / c.name, c.age_seconds);
+  }
+  fs::create_directory(dir / ".kovalo-tmp-Folder12");  // no file: not ours
+  Age(dir / ".kovalo-tmp-Folder12", 3600);
+
+  EXPECT_EQ(platform::SweepTemporaryFiles(dir.path() + "/", std::chrono::seconds(60)), 2);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.goes) << c.name;
+  EXPECT_TRUE(fs::is_directory(dir / ".kovalo-tmp-Folder12"));
+  // A folder that is not there is no error.
+  EXPECT_EQ(platform::SweepTemporaryFiles(dir / "missing", std::chrono::seconds(60)), 0);
+  EXPECT_EQ(platform::SweepTemporaryFiles("", std::chrono::seconds(60)), 0);
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// The names under which received files are stored. The service may name a
+// file in a way the system cannot hold as it stands; such a file is stored
+// under a safe name of its own rather than lost or merged with another.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kovalo {
+
+// A received name (service text, Windows-1252) as Windows can hold it:
+//   - each of < > " | ? * and each control character (1 to 31) becomes "_";
+//   - each dot or space at the end becomes "_" ("a.txt." is "a.txt_", never
+//     "a.txt", which Windows would make of it);
+//   - a device name (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, and COM
+//     or LPT with a superscript 1, 2 or 3), in any case, before the first dot
+//     or alone, with spaces before that dot or not, gets "_" in front
+//     ("con.txt" is "_con.txt").
+// A name that needs none of this comes back as it stands.
+std::string WindowsSafeName(const std::string& name);
+
+// The names for the received names of one answer, in answer order, such that
+// two different received names never land on the same file: with
+// `windows_rules` each is made safe (WindowsSafeName) and names are told
+// apart without regard to case, as Windows does. A name that would meet
+// another's file gets " (2)", " (3)", ... before its extension; names that
+// needed no change keep theirs first. The same received name twice gets the
+// same stored name, so the later file replaces the earlier as before. A name
+// of the agent's own temporary files (which the sweep would remove) gets "_"
+// at the end, on every system.
+std::vector<std::string> StoredNames(const std::vector<std::string>& received, bool windows_rules);
+
+}  // namespace kovalo
