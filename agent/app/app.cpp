@@ -8,6 +8,7 @@
 #include "agent/state/quit.h"
 #include "agent/state/state.h"
 #include "agent/ui/config_window.h"
+#include "agent/ui/help.h"
 #include "platform/codepage.h"
 #include "platform/environment.h"
 #include "platform/gui/application.h"
@@ -49,6 +50,12 @@ void Main(std::optional<std::string> pa) {
 
   std::shared_ptr<platform::gui::Dialog> oDlg = CreateMainWindow();
   MainDrawingArea drawingArea(oDlg.get());
+  // Docking, another primary screen or a remote session of another size
+  // would leave the square mid-screen or nowhere: back to its corner.
+  platform::gui::OnScreensChanged([dlg = oDlg.get()] {
+    platform::gui::PlaceWindow(*dlg,
+                               TopRightPos(dlg->Bounds().size, platform::gui::PrimaryScreen()));
+  });
 
   // Without APPDATA the desktop's per-user data folder takes its place.
   const std::optional<std::string> folder = platform::DataFolder();

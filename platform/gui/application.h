@@ -34,11 +34,23 @@ Size DesktopSize();
 // the program's windows belong when there are several screens. Any thread.
 Rect PrimaryScreen();
 
+// Runs `cb` on the GUI thread after each change of the screens (one added
+// or removed, another primary screen, a new resolution, work area or
+// scaling), once for changes that come together. By then DesktopSize and
+// PrimaryScreen report the new screens, and every window the change left
+// where it can no longer be seen or grabbed is back on the primary screen,
+// centred. Callbacks stay for the program's life. GUI thread.
+void OnScreensChanged(std::function<void()> cb);
+
+// Moves a top-level window: the lower-left corner of its outer frame to
+// `pos`, as Dialog::Create places it; the size stays. A window operation:
+// any thread, queued from other threads.
+void PlaceWindow(Dialog& dialog, Point pos);
+
 // MsgBox(): modal box with the text, the title (toolkit default when
 // nothing) and one OK button, centred on the primary screen; returns when it
 // is closed. Both texts are in `code_page`.
-void ShowMessageBox(const std::string& text,
-                    const std::optional<std::string>& title = std::nullopt,
+void ShowMessageBox(const std::string& text, const std::optional<std::string>& title = std::nullopt,
                     CodePage code_page = CodePage::Ansi);
 
 // LoadResource(): a text of the program's string table (3002: the version

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,16 @@ enum class MouseButton { Left, Right, Middle };
 void PressMouse(NativeId window, MouseButton button, int x, int y);
 // As a window manager might: a new drawing-area size.
 void ResizeDrawingArea(NativeId window, int width, int height);
+
+// The screens the toolkit takes for the system's from now on (nothing: the
+// system's own again), in the system's terms (top-left origin, y down, real
+// pixels); `primary` indexes the primary one. Only what the toolkit reads
+// changes: the test then tells it of the change as the system would.
+struct ScreenList {
+  std::vector<PixelRect> screens;
+  std::size_t primary = 0;
+};
+void OverrideScreens(std::optional<ScreenList> screens);
 
 enum class EndRequest {
   Interrupt,   // the user interrupts the program from its console

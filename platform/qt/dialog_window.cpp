@@ -26,6 +26,15 @@ void DialogWindow::ApplyGeometry() {
   move(outer.topLeft());  // a top-level move places the frame
 }
 
+void DialogWindow::MoveTo(Point pos) {
+  outer_.pos = pos;
+  ApplyGeometry();
+}
+
+void DialogWindow::FollowScreens() {
+  outer_.pos = FromQtScreenRect(frameGeometry()).pos;
+}
+
 void DialogWindow::FollowFrame() {
   if (!isVisible()) return;
   const QRect frame = frameGeometry();

@@ -115,6 +115,11 @@ class DialogWindow : public QWidget {
 
   // Places the window at its program geometry, frame included.
   void ApplyGeometry();
+  // Its frame's lower-left corner to `pos`; the size stays.
+  void MoveTo(Point pos);
+  // The screens changed: its place in the program's terms is read again
+  // from where it lies, which the change did not move.
+  void FollowScreens();
   void AddControl(std::shared_ptr<Control::Impl> control);
   void PlaceControl(Control::Impl& control) const;
   // The proxy lets go of the window before it is deleted later.

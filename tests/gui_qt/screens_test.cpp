@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -182,6 +184,79 @@ TEST(Screens, WindowsLandOnThePrimaryScreen) {
     const PixelRect& p = c.screens[0].r;
     EXPECT_NEAR(message.x + message.width / 2.0, p.x + p.width / 2.0, 1.0);
     EXPECT_NEAR(message.y + message.height / 2.0, p.y + p.height / 2.0, 1.0);
+  }
+}
+
+// The square's place on the primary screen: its top right-hand corner.
+Point TopRightOfPrimary() {
+  const Rect p = PrimaryScreen();
+  return {p.pos.x + p.size.width - 12, p.pos.y + p.size.height - 12};
+}
+
+// What the screens report is changed, then Qt's own signal tells the
+// program, as Qt does when a screen comes, goes or changes: the square goes
+// to the new primary screen's top right, a window the change left off the
+// screens comes back centred on the primary one, a window still on a
+// screen stays.
+TEST(ScreenChanges, TheSquareFollowsThePrimaryScreen) {
+  if (std::getenv(kReportVariable) != nullptr) GTEST_SKIP() << "child run";
+  kovalo::testing::StartToolkit();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  struct Case {
+    const char* what;
+    std::vector<PixelRect> screens;  // the primary one first
+    std::function<void()> tell;
+    PixelRect square;
+    PixelRect window;
+  };
+  const Case cases[] = {
+      {"a smaller resolution",
+       {{0, 0, 640, 480}},
+       [screen] { Q_EMIT screen->geometryChanged(screen->geometry()); },
+       {628, 0, 12, 12},
+       {180, 140, 280, 200}},
+      {"another primary screen, left of the one the window is on",
+       {{-1280, 0, 1280, 1024}, {0, 0, 800, 800}},
+       [screen] { Q_EMIT qGuiApp->primaryScreenChanged(screen); },
+       {-12, 0, 12, 12},
+       {500, 300, 280, 200}},
+      {"the screen the window was on removed",
+       {{800, 0, 1024, 768}},
+       [screen] { Q_EMIT qGuiApp->screenRemoved(screen); },
+       {1812, 0, 12, 12},
+       {1172, 284, 280, 200}},
+  };
+  // Frameless, so that the frame is the window whatever the platform adds.
+  DialogSettings frameless;
+  frameless.task_list = false;
+  frameless.title_bar = false;
+  frameless.pinned = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gt::OverrideScreens(std::nullopt);
+    ASSERT_EQ(PrimaryScreen().size, (Size{800, 800})) << "the offscreen platform's screen";
+    auto square = Dialog::Create(nullptr, TopRightOfPrimary(), {12, 12}, frameless);
+    square->Show();
+    auto window = Dialog::Create(nullptr, {500, 300}, {280, 200}, frameless);
+    window->Show();
+    ASSERT_EQ(gt::ScreenRect(gt::IdOf(*window)), (PixelRect{500, 300, 280, 200}));
+    std::weak_ptr<Dialog> weak = square;
+    OnScreensChanged([weak] {
+      if (auto s = weak.lock()) PlaceWindow(*s, TopRightOfPrimary());
+    });
+
+    gt::OverrideScreens(gt::ScreenList{c.screens, 0});
+    c.tell();
+    EXPECT_TRUE(gt::PumpUntil([&] { return gt::ScreenRect(gt::IdOf(*square)) == c.square; }))
+        << Line("square", gt::ScreenRect(gt::IdOf(*square)));
+    EXPECT_EQ(gt::ScreenRect(gt::IdOf(*window)), c.window);
+    EXPECT_EQ(square->Bounds().size, (Size{12, 12}));
+
+    gt::OverrideScreens(std::nullopt);
+    square->Destroy();
+    window->Destroy();
+    gt::Settle();
   }
 }
 

@@ -96,6 +96,43 @@ TEST(Placement, SquareAndCentredWindowsLandOnThePrimaryScreen) {
   }
 }
 
+TEST(Placement, WindowsTheScreensLeftBehindComeBackToThePrimaryScreen) {
+  // After a change of the screens: a window that can still be seen and
+  // grabbed stays where the user left it; one that cannot comes back,
+  // centred on the primary screen. System terms throughout.
+  const std::vector<PixelRect> laptop = {{0, 0, 1280, 800}};
+  const std::vector<PixelRect> docked = {{1280, 0, 1920, 1080}, {0, 0, 1280, 800}};
+  struct Case {
+    const char* what;
+    std::vector<PixelRect> screens;
+    PixelRect frame;
+    std::optional<PixelRect> expected;
+  };
+  const Case cases[] = {
+      {"wholly on the screen", laptop, {100, 100, 496, 278}, std::nullopt},
+      {"touching the right and bottom edges", laptop, {784, 522, 496, 278}, std::nullopt},
+      {"on a screen that was undocked",
+       laptop,
+       {1992, 384, 496, 278},
+       PixelRect{392, 261, 496, 278}},
+      {"the square of a larger screen", laptop, {1908, 0, 12, 12}, PixelRect{634, 394, 12, 12}},
+      {"right half beyond the edge", laptop, {1000, 100, 496, 278}, PixelRect{392, 261, 496, 278}},
+      {"title bar above the top", laptop, {100, -40, 496, 278}, PixelRect{392, 261, 496, 278}},
+      {"straddling two screens", docked, {1100, 100, 496, 278}, std::nullopt},
+      {"in the gap below the smaller screen",
+       docked,
+       {100, 900, 496, 100},
+       PixelRect{1992, 490, 496, 100}},
+      {"larger than the primary screen", laptop, {-50, -50, 1400, 900}, PixelRect{0, 0, 1400, 900}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DesktopLayout(c.screens, 0).BroughtBack(c.frame), c.expected);
+  }
+  EXPECT_EQ(DesktopLayout().BroughtBack({5000, 5000, 10, 10}), std::nullopt)
+      << "without screens there is nowhere to bring it";
+}
+
 TEST(Placement, PrimaryScreenPickedByIndex) {
   const std::vector<PixelRect> screens = {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}};
   const DesktopLayout desktop(screens, 1);

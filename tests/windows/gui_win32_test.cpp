@@ -6,12 +6,25 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <ostream>
 #include <thread>
+#include <vector>
 
 #include "platform/gui/application.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 #include "tests/gui/gui_fixture.h"
+
+// Found by gtest's comparisons, which look beside RECT.
+bool operator==(const RECT& a, const RECT& b) {
+  return EqualRect(&a, &b) != 0;
+}
+
+std::ostream& operator<<(std::ostream& out, const RECT& r) {
+  return out << '{' << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << '}';
+}
 
 namespace {
 
@@ -194,6 +207,134 @@ TEST_F(Win32Gui, ProgramIconAndVersionTextComeFromTheResources) {
   if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
   if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
   d->Destroy();
+}
+
+// The square's place on the primary screen: its top right-hand corner.
+platform::gui::Point TopRightOfPrimary() {
+  const platform::gui::Rect p = platform::gui::PrimaryScreen();
+  return {p.pos.x + p.size.width - 12, p.pos.y + p.size.height - 12};
+}
+
+RECT WindowRectOf(const Dialog& d) {
+  RECT r{};
+  GetWindowRect(H(gt::IdOf(d)), &r);
+  return r;
+}
+
+class Win32Screens : public GuiTest {};
+
+// What the screens report is changed, then the system's message tells the
+// windows: the square goes to the new primary screen's top right, a window
+// the change left off the screens comes back centred on it, a window still
+// on a screen stays.
+TEST_F(Win32Screens, ScreenChangesBringTheSquareToTheNewPrimarysCorner) {
+  struct Case {
+    const char* what;
+    std::vector<gt::PixelRect> screens;  // the primary one first
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    RECT square;
+    RECT lost;
+  };
+  const Case cases[] = {
+      {"a smaller resolution",
+       {{0, 0, 1280, 1024}},
+       WM_DISPLAYCHANGE,
+       32,
+       MAKELPARAM(1280, 1024),
+       {1268, 0, 1280, 12},
+       {392, 373, 888, 651}},
+      {"docked: the new primary screen lies left of the laptop's",
+       {{-1920, -100, 1920, 1080}, {0, 0, 1280, 800}},
+       WM_DISPLAYCHANGE,
+       32,
+       MAKELPARAM(1920, 1080),
+       {-12, -100, 0, -88},
+       {-1208, 301, -712, 579}},
+      {"the task bar moved (a new work area)",
+       {{0, 0, 1440, 900}},
+       WM_SETTINGCHANGE,
+       SPI_SETWORKAREA,
+       0,
+       {1428, 0, 1440, 12},
+       {472, 311, 968, 589}},
+  };
+  ASSERT_EQ(platform::gui::PrimaryScreen().size, (platform::gui::Size{1920, 1080}))
+      << "the tests' screen at 96 DPI";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gt::OverrideScreens(std::nullopt);
+    DialogSettings square_settings;
+    square_settings.task_list = false;
+    square_settings.title_bar = false;
+    square_settings.pinned = true;
+    auto square = Dialog::Create(nullptr, TopRightOfPrimary(), {12, 12}, square_settings);
+    square->Show();
+    // Near the right edge of 1920 x 1080: off any smaller screen.
+    auto lost = Dialog::Create(nullptr, {1400, 400}, {496, 278}, DialogSettings{});
+    lost->Show();
+    auto kept = Dialog::Create(nullptr, {20, 700}, {200, 100}, DialogSettings{});
+    kept->Show();
+    const RECT kept_before = WindowRectOf(*kept);
+    std::weak_ptr<Dialog> weak = square;
+    platform::gui::OnScreensChanged([weak] {
+      if (auto s = weak.lock()) platform::gui::PlaceWindow(*s, TopRightOfPrimary());
+    });
+
+    gt::OverrideScreens(gt::ScreenList{c.screens, 0});
+    SendMessageW(H(gt::IdOf(*square)), c.message, c.wparam, c.lparam);
+    EXPECT_TRUE(PumpUntil([&] { return WindowRectOf(*square) == c.square; }))
+        << WindowRectOf(*square);
+    EXPECT_EQ(WindowRectOf(*lost), c.lost);
+    EXPECT_EQ(WindowRectOf(*kept), kept_before);
+    EXPECT_EQ(square->Bounds().size, (platform::gui::Size{12, 12}));
+
+    gt::OverrideScreens(std::nullopt);
+    for (auto* d : {square.get(), lost.get(), kept.get()}) d->Destroy();
+    gt::Settle();
+  }
+}
+
+// Moved to a monitor of another scaling: the window takes the rectangle
+// the system suggests, its controls and their texts scale with it, and in
+// the program's terms nothing changed size.
+TEST_F(Win32Gui, ScalingChangeTakesTheSuggestedRectangleAndScalesTheControls) {
+  dlg_->SetFont("8.Arial");
+  auto label = platform::gui::Static::Create(*dlg_, {10, 10}, {100, 20}, {});
+  HWND window = H(gt::IdOf(*dlg_));
+  HWND control = H(gt::IdOf(*label));
+  const RECT at_96 = WindowRectOf(*dlg_);
+  const int width_96 = at_96.right - at_96.left;
+  const int height_96 = at_96.bottom - at_96.top;
+  struct Case {
+    UINT dpi;
+    POINT where;
+  };
+  const Case cases[] = {{144, {300, 200}}, {192, {40, 30}}, {240, {500, 60}}, {96, {20, 20}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    RECT suggested{c.where.x, c.where.y, c.where.x + MulDiv(width_96, c.dpi, 96),
+                   c.where.y + MulDiv(height_96, c.dpi, 96)};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(WindowRectOf(*dlg_), suggested);
+
+    RECT client;
+    GetClientRect(window, &client);
+    const gt::PixelRect placed = gt::ClientRect(gt::IdOf(*label));
+    EXPECT_EQ(placed, (gt::PixelRect{MulDiv(10, c.dpi, 96), client.bottom - MulDiv(30, c.dpi, 96),
+                                     MulDiv(100, c.dpi, 96), MulDiv(20, c.dpi, 96)}));
+    auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    LOGFONTW logical{};
+    ASSERT_NE(GetObjectW(font, sizeof logical, &logical), 0);
+    EXPECT_EQ(logical.lfHeight, -MulDiv(8, c.dpi, 72));
+
+    const platform::gui::Rect bounds = dlg_->Bounds();
+    EXPECT_NEAR(bounds.size.width, 496, 1);
+    EXPECT_NEAR(bounds.size.height, 278, 1);
+    EXPECT_NEAR(label->Bounds().size.width, 100, 1);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "platform/gui/common/lower_left.h"
@@ -34,11 +35,20 @@ class DesktopLayout {
   PixelRect ToSystem(const Rect& r) const;
   Rect FromSystem(const PixelRect& r) const;
 
+  // Where a window's outer frame (system terms) goes after the screens
+  // changed: nothing while it can still be seen and grabbed (its top
+  // corners and its centre lie on screens); otherwise centred on the primary
+  // screen, or at the primary screen's top left when it is larger.
+  std::optional<PixelRect> BroughtBack(const PixelRect& frame) const;
+
   bool operator==(const DesktopLayout&) const = default;
 
  private:
-  PixelRect bounds_;   // every screen, system terms
-  PixelRect primary_;  // system terms
+  bool OnAScreen(int x, int y) const;
+
+  std::vector<PixelRect> screens_;  // system terms
+  PixelRect bounds_;                // every screen, system terms
+  PixelRect primary_;               // system terms
 };
 
 }  // namespace platform::gui::common

@@ -2,7 +2,13 @@
 // included, dispatches the messages of all the program's windows, so window
 // operations queued by the timer's thread keep flowing while a modal window
 // or a message box waits.
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <vector>
+
 #include "platform/gui/application.h"
+#include "platform/gui/test_access.h"
 #include "platform/win32/gui/win32_gui.h"
 
 namespace platform::gui {
@@ -22,7 +28,43 @@ std::wstring ProgramName() {
   return path;
 }
 
+std::vector<std::function<void()>>& ScreenCallbacks() {  // GUI thread only
+  static std::vector<std::function<void()>> callbacks;
+  return callbacks;
+}
+std::atomic<bool> g_screens_pending{false};
+
+std::mutex g_override_mutex;
+std::optional<common::DesktopLayout> g_override;  // guarded by g_override_mutex
+
 }  // namespace
+
+void OnScreensChanged(std::function<void()> cb) {
+  ScreenCallbacks().push_back(std::move(cb));
+}
+
+void PlaceWindow(Dialog& dialog, Point pos) {
+  win32::Post([impl = dialog.impl().shared_from_this(), pos] {
+    impl->outer.pos = pos;
+    if (impl->hwnd == nullptr) return;
+    const RECT r = win32::ToScreenRect(impl->outer, win32::ScaleOf(*impl));
+    SetWindowPos(impl->hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  });
+}
+
+namespace testing {
+
+void OverrideScreens(std::optional<ScreenList> screens) {
+  std::lock_guard lock(g_override_mutex);
+  if (screens) {
+    g_override = common::DesktopLayout(screens->screens, screens->primary);
+  } else {
+    g_override.reset();
+  }
+}
+
+}  // namespace testing
 
 void Initialize(int& argc, char** argv) {
   (void)argc;
@@ -100,6 +142,38 @@ void ModalLoop::Exit() {
 }  // namespace platform::gui
 
 namespace platform::gui::win32 {
+
+std::optional<common::DesktopLayout> ScreensOverride() {
+  std::lock_guard lock(g_override_mutex);
+  return g_override;
+}
+
+void ScreensChanged() {
+  // Every top-level window hears of a change, and one change may come as
+  // several messages.
+  if (!g_screens_pending.exchange(true)) PostMessageW(QueueWindow(), kScreensMessage, 0, 0);
+}
+
+void FollowScreens() {
+  g_screens_pending.store(false);
+  const common::DesktopLayout desktop = Desktop();
+  for (const std::shared_ptr<Dialog::Impl>& dialog : LivingDialogs()) {
+    RECT r;
+    if (!GetWindowRect(dialog->hwnd, &r)) continue;
+    const std::optional<common::PixelRect> back =
+        desktop.BroughtBack({r.left, r.top, r.right - r.left, r.bottom - r.top});
+    if (!back) continue;
+    SetWindowPos(dialog->hwnd, nullptr, back->x, back->y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    dialog->outer.pos =
+        FromScreenRect(RECT{back->x, back->y, back->x + back->width, back->y + back->height},
+                       ScaleOf(*dialog))
+            .pos;
+  }
+  // A callback may add another.
+  const std::vector<std::function<void()>> callbacks = ScreenCallbacks();
+  for (const auto& cb : callbacks) cb();
+}
 
 void Dispatch(MSG& msg) {
   // Tab and the arrow keys move between the controls of the program's

@@ -17,7 +17,8 @@ Rect Control::Bounds() const {
   MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
   RECT client;
   GetClientRect(parent, &client);
-  return win32::FromRect(r, client.bottom);
+  const std::shared_ptr<Dialog::Impl> dialog = impl_->dialog.lock();
+  return win32::FromRect(r, client.bottom, dialog ? win32::ScaleOf(*dialog) : 1.0);
 }
 
 }  // namespace platform::gui
@@ -47,7 +48,7 @@ HWND MakeChild(Dialog::Impl& dialog, Control::Impl& control, int id, const wchar
                const std::wstring& text, DWORD style, DWORD ex_style) {
   RECT client;
   GetClientRect(dialog.hwnd, &client);
-  const RECT r = ToRect(control.program, client.bottom);
+  const RECT r = ToRect(control.program, client.bottom, ScaleOf(dialog));
   if (control.background) control.brush = Brush(CreateSolidBrush(ColourOf(*control.background)));
   if (!control.own_font_name.empty()) control.own_font = FontOf(control.own_font_name, dialog.hwnd);
   // New children go to the bottom of their siblings' order, which is also

@@ -199,7 +199,7 @@ Rect Dialog::Bounds() const {
   if (impl_->hwnd == nullptr) return {};
   RECT r;
   GetWindowRect(impl_->hwnd, &r);
-  return win32::FromScreenRect(r);
+  return win32::FromScreenRect(r, win32::ScaleOf(*impl_));
 }
 
 }  // namespace platform::gui

@@ -3,6 +3,8 @@
 // of the controls, which keep their program geometry and are placed again
 // whenever the client area changes height, since their y counts from its
 // bottom edge.
+#include <cmath>
+
 #include "platform/win32/gui/win32_gui.h"
 
 namespace platform::gui::win32 {
@@ -136,11 +138,30 @@ LRESULT CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
     case WM_SIZE:
       for (const auto& control : d->controls) PlaceControl(*d, *control);
       break;
-    case WM_DPICHANGED:
-      // Geometry is in pixels and stays; text keeps its point size.
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another scaling, or its scaling changed: the
+      // window takes the rectangle the system suggests for it there, and
+      // its controls and texts grow or shrink with it.
+      d->dpi = LOWORD(wparam);  // the same across and down on Windows
       RecreateFonts(*d);
+      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      // Also when the client area kept its height (no WM_SIZE then).
+      for (const auto& control : d->controls) PlaceControl(*d, *control);
       RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      // The primary monitor's scaling may be what changed: the desktop in
+      // program pixels with it.
+      ScreensChanged();
       return 0;
+    }
+    case WM_DISPLAYCHANGE:
+      ScreensChanged();
+      break;
+    case WM_SETTINGCHANGE:
+      if (wparam == SPI_SETWORKAREA) ScreensChanged();
+      break;
     case WM_DESTROY:
       Detach(*d);
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
@@ -198,22 +219,34 @@ void CreateDialogWindow(const std::shared_ptr<Dialog::Impl>& impl,
   // Windows without a title bar (the square, the notification box) do not
   // take the focus from the user's window when they appear.
   impl->activate_on_show = s.title_bar;
-  const RECT r = ToScreenRect(impl->outer);
+  const RECT r = ToScreenRect(impl->outer, GeometryScale());
   HWND owner_hwnd = owner ? owner->hwnd : nullptr;
   CreateWindowExW(ex_style, kDialogClass, Wide(s.title).c_str(), style, r.left, r.top,
                   r.right - r.left, r.bottom - r.top, owner_hwnd, nullptr,
                   GetModuleHandleW(nullptr), impl.get());
   if (impl->hwnd == nullptr) return;
+  impl->dpi = DpiOf(impl->hwnd);
+  if (impl->dpi != static_cast<UINT>(std::lround(GeometryScale() * 96))) {
+    // It landed on a monitor of another scaling than the primary one's.
+    const RECT own = ToScreenRect(impl->outer, ScaleOf(*impl));
+    SetWindowPos(impl->hwnd, nullptr, own.left, own.top, own.right - own.left, own.bottom - own.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   impl->font = DefaultFont(impl->hwnd);
   if (s.icon) SetProgramIcon(impl->hwnd);
   RegisterDialog(impl);
+}
+
+double ScaleOf(const Dialog::Impl& dialog) {
+  const UINT dpi = dialog.dpi > 0 ? dialog.dpi : DpiOf(dialog.hwnd);
+  return dpi / 96.0;
 }
 
 void PlaceControl(const Dialog::Impl& dialog, Control::Impl& control) {
   if (control.hwnd == nullptr || dialog.hwnd == nullptr) return;
   RECT client;
   GetClientRect(dialog.hwnd, &client);
-  const RECT r = ToRect(control.program, client.bottom);
+  const RECT r = ToRect(control.program, client.bottom, ScaleOf(dialog));
   SetWindowPos(control.hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -47,6 +47,14 @@ COLORREF ColourOf(int colour) {
 }
 
 UINT DpiOf(HWND window) {
+  // A dialog's own, which follows its monitor (WM_DPICHANGED), for it and
+  // its controls.
+  if (window != nullptr) {
+    if (const Dialog::Impl* d = DialogOf(GetAncestor(window, GA_ROOT));
+        d != nullptr && d->dpi > 0) {
+      return d->dpi;
+    }
+  }
   // Windows 10 knows each window's resolution; older systems one for all.
   using DpiForWindow = UINT(WINAPI*)(HWND);
   static const auto dpi_for_window = reinterpret_cast<DpiForWindow>(
@@ -114,6 +122,7 @@ Rect Scaled(const Rect& r, double s) {
 }  // namespace
 
 common::DesktopLayout Desktop() {
+  if (std::optional<common::DesktopLayout> given = ScreensOverride()) return *given;
   Monitors found;
   EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&found));
   if (found.screens.empty()) {
@@ -122,38 +131,55 @@ common::DesktopLayout Desktop() {
   return common::DesktopLayout(found.screens, found.primary);
 }
 
-RECT ToScreenRect(const Rect& r) {
-  const common::PixelRect p = Desktop().ToSystem(Scaled(r, GeometryScale()));
+RECT ToScreenRect(const Rect& r, double size_scale) {
+  const double s = GeometryScale();
+  // Placed from the lower-left corner, as the program counts.
+  const Rect device{{r.pos.x * s, r.pos.y * s},
+                    {r.size.width * size_scale, r.size.height * size_scale}};
+  const common::PixelRect p = Desktop().ToSystem(device);
   return RECT{p.x, p.y, p.x + p.width, p.y + p.height};
 }
 
-Rect FromScreenRect(const RECT& r) {
+Rect FromScreenRect(const RECT& r, double size_scale) {
+  const double s = GeometryScale();
   const Rect device = Desktop().FromSystem({r.left, r.top, r.right - r.left, r.bottom - r.top});
-  return Scaled(device, 1 / GeometryScale());
+  return Rect{{device.pos.x / s, device.pos.y / s},
+              {device.size.width / size_scale, device.size.height / size_scale}};
 }
 
 double GeometryScale() {
   // The program's pixels are those of a 96-DPI screen; the manifest makes
   // the program see the real ones, so a screen at 150 % gets 1.5 of them
-  // for each. The agent's windows live on the primary screen, whose
-  // resolution the system's is.
-  using DpiForSystem = UINT(WINAPI*)();
-  static const auto dpi_for_system = reinterpret_cast<DpiForSystem>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForSystem")));
-  UINT dpi = dpi_for_system != nullptr ? dpi_for_system() : 0;
+  // for each. The agent's windows live on the primary screen. The system's
+  // resolution (GetDpiForSystem) is the primary screen's as it was when the
+  // user signed in and stays so; the monitor's own is the one set now.
+  using DpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  static const auto dpi_for_monitor = [] {
+    HMODULE shcore = LoadLibraryW(L"shcore.dll");  // kept for the program's life
+    return shcore == nullptr ? nullptr
+                             : reinterpret_cast<DpiForMonitor>(reinterpret_cast<void*>(
+                                   GetProcAddress(shcore, "GetDpiForMonitor")));
+  }();
+  UINT dpi = 0;
+  if (dpi_for_monitor != nullptr) {
+    UINT dpi_y = 0;
+    constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI: the scaling the user chose
+    if (FAILED(dpi_for_monitor(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY),
+                               kEffectiveDpi, &dpi, &dpi_y))) {
+      dpi = 0;
+    }
+  }
   if (dpi == 0) dpi = DpiOf(nullptr);
   return dpi / 96.0;
 }
 
-RECT ToRect(const Rect& r, int area_height) {
-  const double s = GeometryScale();
+RECT ToRect(const Rect& r, int area_height, double s) {
   const Rect device{{r.pos.x * s, r.pos.y * s}, {r.size.width * s, r.size.height * s}};
   const common::PixelRect p = common::ToTopDown(device, area_height);
   return RECT{p.x, p.y, p.x + p.width, p.y + p.height};
 }
 
-Rect FromRect(const RECT& r, int area_height) {
-  const double s = GeometryScale();
+Rect FromRect(const RECT& r, int area_height, double s) {
   const Rect device =
       common::FromTopDown({r.left, r.top, r.right - r.left, r.bottom - r.top}, area_height);
   return Rect{{device.pos.x / s, device.pos.y / s},

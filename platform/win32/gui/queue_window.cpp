@@ -33,6 +33,9 @@ LRESULT CALLBACK QueueProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
     case kQuitMessage:
       RequestQuit();
       return 0;
+    case kScreensMessage:
+      FollowScreens();
+      return 0;
     case WM_TIMER: {
       KillTimer(hwnd, wparam);
       auto& steps = TheTimers().steps;

@@ -87,18 +87,22 @@ UINT DpiOf(HWND window);
 
 // --- desktop and geometry ------------------------------------------------------------
 
-// System pixels per program pixel: 1 at 96 DPI, 1.5 at 144 DPI.
+// System pixels per program pixel on the desktop, the primary monitor's as
+// it is set now: 1 at 96 DPI, 1.5 at 144 DPI.
 double GeometryScale();
-// The monitors as they are now, in the system's pixels.
+// The monitors as they are now (or as a test says), in the system's pixels.
 common::DesktopLayout Desktop();
+std::optional<common::DesktopLayout> ScreensOverride();
 // A top-level window's outer frame on the desktop (program pixels) -> the
 // API's screen rectangle (top-left origin, y down, system pixels), and back.
-RECT ToScreenRect(const Rect& r);
-Rect FromScreenRect(const RECT& r);
+// Its lower-left corner goes at the desktop's scale, its size at
+// `size_scale`, the scale of the monitor the window is on.
+RECT ToScreenRect(const Rect& r, double size_scale);
+Rect FromScreenRect(const RECT& r, double size_scale);
 // Program rectangle in a parent's drawing area (whose height is given in the
-// system's pixels) -> the API's rectangle, and back.
-RECT ToRect(const Rect& r, int area_height);
-Rect FromRect(const RECT& r, int area_height);
+// system's pixels) -> the API's rectangle, and back, at the parent's scale.
+RECT ToRect(const Rect& r, int area_height, double scale);
+Rect FromRect(const RECT& r, int area_height, double scale);
 
 // --- window classes and the queue's own windows ----------------------------------------------
 
@@ -133,7 +137,8 @@ struct Dialog::Impl : std::enable_shared_from_this<Dialog::Impl> {
 
   // GUI thread only.
   HWND hwnd = nullptr;
-  Rect outer;  // program geometry, frame included
+  Rect outer;    // program geometry, frame included
+  UINT dpi = 0;  // of the monitor the window is on; 0 before it exists
   bool activate_on_show = true;
   std::function<void()> on_close;
   std::function<void()> on_quit;
@@ -179,6 +184,9 @@ Dialog::Impl* DialogOf(HWND hwnd);
 // The control of a dialog with this window handle.
 Control::Impl* ControlOf(const Dialog::Impl& dialog, HWND hwnd);
 
+// System pixels per program pixel in the dialog's window.
+double ScaleOf(const Dialog::Impl& dialog);
+
 // Creates the dialog's window: the window procedure lives with it.
 void CreateDialogWindow(const std::shared_ptr<Dialog::Impl>& impl,
                         const std::shared_ptr<Dialog::Impl>& owner, const DialogSettings& s);
@@ -208,11 +216,17 @@ BOOL OnConsoleEvent(DWORD event);
 // The hidden top-level window that hears the session end.
 HWND SessionWindow();
 
+// The screens changed: the program hears of it once, from the queue window,
+// however many windows and messages told of it. GUI thread.
+void ScreensChanged();
+void FollowScreens();
+
 // Timers for the tests' RunLater. GUI thread.
 void StartTimer(std::chrono::milliseconds delay, std::function<void()> step);
 
 // Private messages of the queue window.
 inline constexpr UINT kDrainMessage = WM_APP + 1;
 inline constexpr UINT kQuitMessage = WM_APP + 2;
+inline constexpr UINT kScreensMessage = WM_APP + 3;
 
 }  // namespace platform::gui::win32
