@@ -168,12 +168,37 @@ class AgentOnWayland : public AgentTest {
   }
 
   // A click as a user gives it: the pointer moves onto the spot first.
-  void ClickOuter(int x, int y) const {
-    RunOn(xvfb_.Display(), "xdotool mousemove " + std::to_string(x - 2) + " " + std::to_string(y));
-    std::this_thread::sleep_for(300ms);
-    RunOn(xvfb_.Display(), "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
-    std::this_thread::sleep_for(300ms);
-    RunOn(xvfb_.Display(), "xdotool click 1");
+  // Clicks the square at (x, y) of the outer server until `opened` holds.
+  // A click counts only once weston has handed the pointer to the square:
+  // XWayland then reports it over the square's window. On a busy machine
+  // weston may take its time with the pointer's move, and a click sent
+  // before it lands on the desktop below instead.
+  bool ClickSquareUntil(int x, int y, const std::function<bool()>& opened) const {
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < end) {
+      if (opened()) return true;
+      // A step off and back, so that weston sees a move even when the
+      // pointer already stands there.
+      RunOn(xvfb_.Display(),
+            "xdotool mousemove " + std::to_string(x - 2) + " " + std::to_string(y));
+      RunOn(xvfb_.Display(), "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+      if (!Eventually([&] { return PointerOnSquare(); }, 10s)) continue;
+      RunOn(xvfb_.Display(), "xdotool click 1");
+      if (Eventually(opened, 20s)) return true;
+    }
+    return opened();
+  }
+  // Whether XWayland has the pointer over the square: the window under it
+  // is the agent's 12 x 12 one (weston's window manager frames it, so it is
+  // not a top-level window there).
+  bool PointerOnSquare() const {
+    const std::string where = RunOn(weston_->XDisplay(), "xdotool getmouselocation --shell");
+    const std::size_t at = where.find("WINDOW=");
+    if (at == std::string::npos) return false;
+    const std::string window = where.substr(at + 7, where.find('\n', at) - at - 7);
+    return RunOn(weston_->XDisplay(), "xdotool getwindowname " + window) == "kovalo_agent" &&
+           RunOn(weston_->XDisplay(), "xdotool getwindowgeometry " + window).find("12x12") !=
+               std::string::npos;
   }
 
   std::optional<Weston> weston_;
@@ -194,15 +219,10 @@ TEST_F(AgentOnWayland, SquareInTheTopRightCornerAndAClickOpensTheSettings) {
       30s))
       << "no healthy square at 1012,0; " << weston_->Log();
 
-  ClickOuter(1017, 5);
-  EXPECT_TRUE(Eventually(
-      [&] {
-        return !RunOn(weston_->XDisplay(),
-                      "xdotool search --onlyvisible --name '^Kovalo Agent 1.0.5'")
-                    .empty();
-      },
-      10s))
-      << "a click on the square opens the settings window";
+  EXPECT_TRUE(ClickSquareUntil(1017, 5, [&] {
+    return !RunOn(weston_->XDisplay(), "xdotool search --onlyvisible --name '^Kovalo Agent 1.0.5'")
+                .empty();
+  })) << "a click on the square opens the settings window";
 
   agent_.Kill(SIGTERM);
   EXPECT_EQ(agent_.Wait(10s), 0);
@@ -258,15 +278,11 @@ TEST_F(AgentOnWayland, TwoScreensWithThePrimaryOnTheRight) {
   // the output under the pointer, which is the primary one after the click.
   // What the agent owes in both cases is a window wholly on the primary screen;
   // the centring itself is the placement rule's, tested without a compositor.
-  ClickOuter(1593, 5);
   std::string id;
-  ASSERT_TRUE(Eventually(
-      [&] {
-        id =
-            RunOn(weston_->XDisplay(), "xdotool search --onlyvisible --name '^Kovalo Agent 1.0.5'");
-        return !id.empty();
-      },
-      10s));
+  ASSERT_TRUE(ClickSquareUntil(1593, 5, [&] {
+    id = RunOn(weston_->XDisplay(), "xdotool search --onlyvisible --name '^Kovalo Agent 1.0.5'");
+    return !id.empty();
+  }));
   // Shown before the compositor has put its frame in place: ask again.
   const std::regex x_of("Absolute upper-left X: +(-?[0-9]+)");
   std::string geometry;
@@ -279,7 +295,7 @@ TEST_F(AgentOnWayland, TwoScreensWithThePrimaryOnTheRight) {
         left = std::stoi(match[1]);
         return left >= 800 && left + 496 <= 1600;
       },
-      10s))
+      30s))
       << "left edge " << left << "\n"
       << geometry;
 
