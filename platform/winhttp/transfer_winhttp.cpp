@@ -282,16 +282,23 @@ DWORD StatusCode(HINTERNET request) {
   return status;
 }
 
-// Sends the request with its body and waits for the answer's headers.
-bool SendAndReceive(Exchange& ex, Driver& driver) {
+// Sends the request with its body and waits for the answer's headers. The
+// body goes in pieces, so that the stall watch sees it move; `whole` hands
+// it over with the request instead, for a request WinHTTP may have to send
+// again by itself (a proxy's challenge answered: Wine repeats the request
+// on the next challenge step and can repeat only a body it was given whole).
+bool SendAndReceive(Exchange& ex, Driver& driver, bool whole = false) {
   const wchar_t* headers = ex.form ? L"Content-Type: application/x-www-form-urlencoded" : nullptr;
+  const DWORD size = static_cast<DWORD>(ex.body.size());
   if (!driver.Run(WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE, [&] {
         return WinHttpSendRequest(ex.request, headers, headers ? static_cast<DWORD>(-1L) : 0,
-                                  WINHTTP_NO_REQUEST_DATA, 0, static_cast<DWORD>(ex.body.size()),
+                                  whole && size > 0 ? ex.body.data() : WINHTTP_NO_REQUEST_DATA,
+                                  whole ? size : 0, size,
                                   reinterpret_cast<DWORD_PTR>(&ex)) != FALSE;
       }))
     return false;
-  for (std::size_t sent = 0; sent < ex.body.size();) {
+  if (whole) driver.Moved(size);
+  for (std::size_t sent = whole ? ex.body.size() : 0; sent < ex.body.size();) {
     const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(kPiece, ex.body.size() - sent));
     const auto written = driver.Run(WINHTTP_CALLBACK_STATUS_WRITE_COMPLETE, [&] {
       return WinHttpWriteData(ex.request, ex.body.data() + sent, piece, nullptr) != FALSE;
@@ -531,7 +538,7 @@ TransferResult Transfer(const std::string& url, const std::optional<std::string>
     // A proxy that asks who we are gets one answer; a second 407 is its no.
     if (answered && status == HTTP_STATUS_PROXY_AUTH_REQ && route.proxy &&
         winhttp::AnswerProxyChallenge(ex->request, route)) {
-      answered = SendAndReceive(*ex, driver);
+      answered = SendAndReceive(*ex, driver, true);
       status = answered ? StatusCode(ex->request) : 0;
     }
     if (!answered) {

@@ -2,10 +2,20 @@
 // service and the misbehaving peer, through the same probe for every case.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/transfer.h"
+#include "tests/platform/fixtures/test_pki.h"
+#include "tests/platform/local_fixtures.h"
 #include "tests/support/free_port.h"
 #include "tests/support/hostile_peer.h"
 #include "tests/support/reference_service.h"
@@ -21,13 +31,42 @@ using kovalo::testing::TempFolder;
 using kovalo::wine::RunWindowsProgram;
 using kovalo::wine::WindowsFile;
 using kovalo::wine::WindowsPath;
+using platform::NoAnswer;
 using namespace std::chrono_literals;
 
 struct Outcome {
   bool answered = false;
   std::string body;
   std::chrono::milliseconds took{0};
+  NoAnswer reason = NoAnswer::kOther;
+  int status = 0;
   std::string log;
+};
+
+// A loopback port that takes connections into its queue and never says a
+// word: a TLS handshake there never ends.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::listen(fd_, 16) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+      port_ = ntohs(addr.sin_port);
+  }
+  ~SilentListener() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
 };
 
 class WinHttpTransfer : public ::testing::Test {
@@ -50,10 +89,17 @@ class WinHttpTransfer : public ::testing::Test {
     outcome.answered = run.exit_code == 0;
     outcome.log = run.out + run.err;
     if (outcome.answered) outcome.body = kovalo::testing::ReadBytes(folder_.File("answer"));
-    // The probe's own measure, without Wine's start.
-    const auto ms = run.out.find(" ms ");
-    if (ms != std::string::npos)
-      outcome.took = std::chrono::milliseconds(std::stoll(run.out.substr(ms + 4)));
+    // The probe's own measure, without Wine's start, and its reason:
+    // "answer|none BYTES ms T reason R status S".
+    std::istringstream line(run.out);
+    std::string word, bytes, ms_word, reason_word, status_word;
+    long long ms = 0;
+    int reason = static_cast<int>(NoAnswer::kOther);
+    if (line >> word >> bytes >> ms_word >> ms >> reason_word >> reason >> status_word >>
+        outcome.status) {
+      outcome.took = std::chrono::milliseconds(ms);
+      outcome.reason = static_cast<NoAnswer>(reason);
+    }
     return outcome;
   }
 
@@ -78,19 +124,36 @@ TEST_F(WinHttpTransfer, PostsTheBodyAndReturnsTheAnswerByteForByte) {
   EXPECT_EQ(requests[0].content_type, "application/x-www-form-urlencoded");
 }
 
-TEST_F(WinHttpTransfer, AnyStatusBringsItsBodyAndAnEmptyAnswerIsAnAnswer) {
+TEST_F(WinHttpTransfer, OnlyAStatusOf200To299BringsAnAnswer) {
   ReferenceService service;
   ASSERT_TRUE(service.Running()) << service.ServerLog();
-  QueuedAnswerOptions error;
-  error.status = 500;
-  ASSERT_TRUE(service.QueueAnswer("ext20", "fehler=intern", error));
+  struct Case {
+    int status;
+    bool answered;
+  };
+  // A hoster's redirect, a missing page, a broken gateway, a proxy's
+  // refusal: their pages are no answer of the service.
+  const Case cases[] = {{200, true},  {201, true},  {299, true}, {302, false},
+                        {404, false}, {500, false}, {502, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    QueuedAnswerOptions options;
+    options.status = c.status;
+    ASSERT_TRUE(service.QueueAnswer("ext20", "fehler=seite", options));
+    const auto got = Load(service.Url("ext20"));
+    EXPECT_EQ(got.answered, c.answered) << got.log;
+    EXPECT_EQ(got.status, c.status) << got.log;
+    if (c.answered) {
+      EXPECT_EQ(got.body, "fehler=seite");
+    } else {
+      EXPECT_EQ(got.reason, NoAnswer::kHttpStatus) << got.log;
+    }
+  }
+  // An empty answer is an answer.
   ASSERT_TRUE(service.QueueAnswer("ext20", ""));
-  auto got = Load(service.Url("ext20"));
-  ASSERT_TRUE(got.answered) << got.log;
-  EXPECT_EQ(got.body, "fehler=intern");
-  got = Load(service.Url("ext20"));
-  ASSERT_TRUE(got.answered) << got.log;
-  EXPECT_EQ(got.body, "");
+  const auto empty = Load(service.Url("ext20"));
+  ASSERT_TRUE(empty.answered) << empty.log;
+  EXPECT_EQ(empty.body, "");
 }
 
 TEST_F(WinHttpTransfer, AnAnswerCutShortIsNoAnswer) {
@@ -99,14 +162,34 @@ TEST_F(WinHttpTransfer, AnAnswerCutShortIsNoAnswer) {
   QueuedAnswerOptions cut;
   cut.cut_off = true;
   ASSERT_TRUE(service.QueueAnswer("ext20", "agent=1&serial=4711", cut));
-  EXPECT_FALSE(Load(service.Url("ext20")).answered);
+  const auto got = Load(service.Url("ext20"));
+  EXPECT_FALSE(got.answered);
+  EXPECT_EQ(got.reason, NoAnswer::kOther) << got.log;
 }
 
 TEST_F(WinHttpTransfer, NothingListeningGivesNoAnswerAtOnce) {
   const int port = kovalo::testing::FreeLoopbackPort();
   const auto got = Load("http://127.0.0.1:" + std::to_string(port) + "/ext20.php");
   EXPECT_FALSE(got.answered);
+  EXPECT_EQ(got.reason, NoAnswer::kConnectionRefused) << got.log;
   EXPECT_LT(got.took, 5s) << got.log;
+}
+
+TEST_F(WinHttpTransfer, AHostUnderInvalidIsNotResolved) {
+  const auto got = Load("http://kovalo-test.invalid/ext20.php");
+  EXPECT_FALSE(got.answered);
+  EXPECT_EQ(got.reason, NoAnswer::kNameNotResolved) << got.log;
+}
+
+TEST_F(WinHttpTransfer, AHandshakeThatNeverEndsStopsAtTheConnectLimit) {
+  SilentListener silent;
+  ASSERT_NE(silent.port(), 0);
+  const auto got = Load("https://127.0.0.1:" + std::to_string(silent.port()) + "/key20.php",
+                        {"--connect-ms=1500"});
+  EXPECT_FALSE(got.answered);
+  EXPECT_EQ(got.reason, NoAnswer::kConnectTimeout) << got.log;
+  EXPECT_GE(got.took, 1400ms) << got.log;
+  EXPECT_LT(got.took, 6s) << got.log;
 }
 
 TEST_F(WinHttpTransfer, ThePortTextReplacesTheAddressesPort) {
@@ -141,7 +224,49 @@ TEST_F(WinHttpTransfer, TheProxyTextCarriesTheRequest) {
     ASSERT_TRUE(got.answered) << got.log;
     EXPECT_EQ(got.body, "via proxy");
   }
-  EXPECT_FALSE(Load(url).answered);
+  const auto direct = Load(url);
+  EXPECT_FALSE(direct.answered);
+  EXPECT_EQ(direct.reason, NoAnswer::kNameNotResolved) << direct.log;
+}
+
+// A proxy that wants Basic credentials gets those of the configured proxy
+// address, once; without them, or with wrong ones, its 407 is the reason.
+TEST_F(WinHttpTransfer, AProxyThatAsksForCredentialsGetsThoseOfTheProxyAddress) {
+  ReferenceService service;
+  ASSERT_TRUE(service.Running()) << service.ServerLog();
+  const int port = kovalo::testing::FreeLoopbackPort();
+  platform_test::Child proxy({"python3", platform_test::FixturesDir() + "/auth_proxy.py",
+                              std::to_string(port), "kovalo:g:h@x",
+                              std::to_string(service.Port())});
+  ASSERT_TRUE(proxy.started() && platform_test::WaitForPort(port));
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  const std::string url = "http://kovalo-proxy-test.invalid/ext20.php";
+  struct Case {
+    std::string proxy;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"http://kovalo:g%3Ah%40x@" + at, true},  // user and password as an address holds them
+      {"kovalo:g%3Ah%40x@" + at + "/", true},
+      {at, false},
+      {"http://kovalo:falsch@" + at, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.proxy);
+    if (service.QueuedAnswers("ext20") == 0) {
+      ASSERT_TRUE(service.QueueAnswer("ext20", "via proxy"));
+    }
+    const auto got = Load(url, {"--proxy=" + c.proxy}, "obj=4711");
+    EXPECT_EQ(got.answered, c.answered) << got.log;
+    if (c.answered) {
+      EXPECT_EQ(got.body, "via proxy");
+    } else {
+      EXPECT_EQ(got.reason, NoAnswer::kProxyRefused) << got.log;
+      EXPECT_EQ(got.status, 407) << got.log;
+    }
+  }
+  // Every answer that came went through the proxy, with its body.
+  for (const auto& request : service.Requests("ext20")) EXPECT_EQ(request.raw, "obj=4711");
 }
 
 TEST_F(WinHttpTransfer, AServiceThatGoesSilentEndsAfterTheStallLimit) {
@@ -152,6 +277,7 @@ TEST_F(WinHttpTransfer, AServiceThatGoesSilentEndsAfterTheStallLimit) {
   ASSERT_TRUE(service.QueueAnswer("ext20", "too late", slow));
   const auto got = Load(service.Url("ext20"), {"--stall-ms=1500"});
   EXPECT_FALSE(got.answered);
+  EXPECT_EQ(got.reason, NoAnswer::kStalled) << got.log;
   EXPECT_GE(got.took, 1400ms) << got.log;
   EXPECT_LT(got.took, 6s) << got.log;
 }
@@ -161,6 +287,7 @@ TEST_F(WinHttpTransfer, APeerThatTricklesEndsAtTheLowSpeedLimit) {
   ASSERT_TRUE(peer.Running());
   const auto got = Load(peer.Url("/ext20.php"), {"--stall-ms=5000", "--low-speed=1000/3000"});
   EXPECT_FALSE(got.answered);
+  EXPECT_EQ(got.reason, NoAnswer::kStalled) << got.log;
   EXPECT_GE(got.took, 2900ms) << got.log;
   EXPECT_LT(got.took, 9s) << got.log;
 }
@@ -168,21 +295,27 @@ TEST_F(WinHttpTransfer, APeerThatTricklesEndsAtTheLowSpeedLimit) {
 TEST_F(WinHttpTransfer, AnAnswerBeyondTheSizeLimitIsDropped) {
   struct Case {
     std::string path;
+    std::string limit;  // the process-wide limit, or the call's own below it
     bool answered;
   };
   const Case cases[] = {
-      {"/sized?bytes=100000", true},            // exactly the limit
-      {"/sized?bytes=100001", false},           // announced beyond it
-      {"/sized?bytes=100001&length=0", false},  // found beyond it while reading
+      {"/sized?bytes=100000", "--max-bytes=100000", true},            // exactly the limit
+      {"/sized?bytes=100001", "--max-bytes=100000", false},           // announced beyond it
+      {"/sized?bytes=100001&length=0", "--max-bytes=100000", false},  // found beyond it
+      {"/sized?bytes=100000", "--call-max=100000", true},
+      {"/sized?bytes=100001", "--call-max=100000", false},
+      {"/sized?bytes=100001&length=0", "--call-max=100000", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
+    SCOPED_TRACE(c.path + " " + c.limit);
     HostilePeer peer(c.path);
     ASSERT_TRUE(peer.Running());
-    const auto got = Load(peer.Url("/x"), {"--max-bytes=100000", "--stall-ms=3000"});
+    const auto got = Load(peer.Url("/x"), {c.limit, "--stall-ms=3000"});
     EXPECT_EQ(got.answered, c.answered) << got.log;
     if (c.answered) {
       EXPECT_EQ(got.body.size(), 100000u);
+    } else {
+      EXPECT_EQ(got.reason, NoAnswer::kAnswerTooLarge) << got.log;
     }
   }
 }
@@ -195,7 +328,44 @@ TEST_F(WinHttpTransfer, AnAbortEndsATransferInFlightAtOnce) {
   ASSERT_TRUE(service.QueueAnswer("ext20", "too late", slow));
   const auto got = Load(service.Url("ext20"), {"--abort-after-ms=500"});
   EXPECT_FALSE(got.answered);
+  EXPECT_EQ(got.reason, NoAnswer::kAborted) << got.log;
   EXPECT_LT(got.took, 2500ms) << got.log;
+}
+
+// Certificates are checked against Wine's store, which does not hold the
+// test CA: every one of them is untrusted, whatever else is wrong with it
+// (the chain is named first, as on the other backends).
+class WinHttpCertificates : public WinHttpTransfer {
+ protected:
+  static void SetUpTestSuite() { pki_ = std::make_unique<platform_test::Pki>(); }
+  static void TearDownTestSuite() { pki_.reset(); }
+  void SetUp() override {
+    WinHttpTransfer::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(pki_->ok()) << "openssl could not make the test PKI";
+  }
+  static std::unique_ptr<platform_test::Pki> pki_;
+};
+std::unique_ptr<platform_test::Pki> WinHttpCertificates::pki_;
+
+TEST_F(WinHttpCertificates, ACertificateWithoutATrustedChainBringsNoAnswer) {
+  bool named = true;
+  for (const char* server : {"good", "rogue_server", "wrong_host", "expired", "not_yet_valid"}) {
+    SCOPED_TRACE(server);
+    platform_test::TlsServer tls(*pki_, server);
+    ASSERT_TRUE(tls.ready());
+    const auto got = Load(tls.Url(), {}, "a=1");
+    EXPECT_FALSE(got.answered) << got.log;
+    if (got.reason == NoAnswer::kOther) {
+      named = false;
+    } else {
+      EXPECT_EQ(got.reason, NoAnswer::kCertificateUntrusted) << got.log;
+    }
+  }
+  // Wine 8's WinHTTP checks the certificate but reports every fault as a
+  // channel error (ERROR_WINHTTP_SECURE_CHANNEL_ERROR, no secure-failure
+  // flags), which names no reason; Windows names it.
+  if (!named) GTEST_SKIP() << "this WinHTTP does not say what is wrong with a certificate";
 }
 
 }  // namespace

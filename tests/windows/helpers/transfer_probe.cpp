@@ -66,6 +66,8 @@ int main() {
       limits.low_speed_window = std::chrono::milliseconds(std::stoll(value.substr(slash + 1)));
     } else if (name == "--abort-after-ms")
       abort_after = std::stoll(value);
+    else if (name == "--call-max")
+      call_max = std::stoull(value);
     else {
       std::fprintf(stderr, "unknown option %s\n", arg.c_str());
       return 2;
