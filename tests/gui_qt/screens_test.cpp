@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QWidget>
 
@@ -18,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gui/application.h"
@@ -26,6 +29,7 @@
 #include "tests/gui/gui_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -258,6 +262,78 @@ TEST(ScreenChanges, TheSquareFollowsThePrimaryScreen) {
     window->Destroy();
     gt::Settle();
   }
+}
+
+// On a real X server: the scene above after a change to one 1280 x 1024
+// screen, left for the parent to photograph.
+constexpr const char* kXReadyVariable = "KOVALO_SCREENS_X_READY";
+
+TEST(ScreensScene, ChangeOnX) {
+  const char* ready = std::getenv(kXReadyVariable);
+  if (ready == nullptr) GTEST_SKIP() << "runs only as the child of ScreenChanges";
+  kovalo::testing::StartToolkit();
+  DialogSettings frameless;
+  frameless.task_list = false;
+  frameless.title_bar = false;
+  frameless.pinned = true;
+  auto square = Dialog::Create(nullptr, TopRightOfPrimary(), {12, 12}, frameless);
+  square->SetBackground(colour::kCyan);
+  square->Show();
+  auto window = Dialog::Create(nullptr, {1500, 700}, {300, 200}, frameless);
+  window->SetBackground(colour::kPaleGrey);
+  window->Show();
+  OnScreensChanged([&square] { PlaceWindow(*square, TopRightOfPrimary()); });
+  ASSERT_TRUE(gt::PumpUntil([&] { return gt::IsShown(gt::IdOf(*window)); }));
+
+  gt::OverrideScreens(gt::ScreenList{{{0, 0, 1280, 1024}}, 0});
+  QScreen* screen = QGuiApplication::primaryScreen();
+  Q_EMIT screen->geometryChanged(screen->geometry());
+  ASSERT_TRUE(gt::PumpUntil([&] {
+    return gt::ScreenRect(gt::IdOf(*square)) == PixelRect{1268, 0, 12, 12} &&
+           gt::ScreenRect(gt::IdOf(*window)) == PixelRect{490, 412, 300, 200};
+  }));
+  std::ofstream(ready) << "ready\n";
+  gt::PumpUntil([] { return false; }, std::chrono::seconds(30));
+}
+
+TEST(ScreenChanges, OnXTheSquareAndTheLostWindowAreSeenInTheirNewPlaces) {
+  if (std::getenv(kXReadyVariable) != nullptr) GTEST_SKIP() << "child run";
+  kovalo::testing::Xvfb server;
+  ASSERT_TRUE(server.Running());
+  kovalo::testing::TempFolder folder;
+  const std::string ready = folder.File("ready");
+  kovalo::testing::ChildLaunch launch;
+  launch.program = "/proc/self/exe";
+  launch.args = {"--gtest_filter=ScreensScene.ChangeOnX"};
+  launch.env = {
+      {"DISPLAY", server.Display()}, {"QT_QPA_PLATFORM", "xcb"}, {kXReadyVariable, ready}};
+  launch.stderr_path = folder.File("child.err");
+  kovalo::testing::ChildProcess child;
+  ASSERT_TRUE(child.Start(launch));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (kovalo::testing::ReadBytes(ready).empty() && child.Running() &&
+         std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(kovalo::testing::ReadBytes(ready).empty())
+      << kovalo::testing::ReadBytes(folder.File("child.err"));
+
+  const std::string shot = folder.File("screen.png");
+  ASSERT_TRUE(server.Screenshot(shot));
+  child.Stop();
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(shot)));
+  const auto at = [&image](int x, int y) { return QColor(image.pixel(x, y)); };
+  const QColor cyan(0, 255, 255);
+  const QColor pale_grey(0xCC, 0xCC, 0xCC);
+  // The square in the new screen's corner, and no longer in the old one.
+  for (auto [x, y] : {std::pair{1268, 0}, {1279, 11}}) EXPECT_EQ(at(x, y), cyan) << x << "," << y;
+  EXPECT_NE(at(1913, 6), cyan);
+  // The window that lay off the new screen, centred on it now.
+  for (auto [x, y] : {std::pair{490, 412}, {789, 611}}) {
+    EXPECT_EQ(at(x, y), pale_grey) << x << "," << y;
+  }
+  EXPECT_NE(at(1650, 280), pale_grey);
 }
 
 }  // namespace
