@@ -10,11 +10,19 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/gui/application.h"
+#include "platform/gui/dialog.h"
+#include "platform/gui/user_busy.h"
 #include "platform/qt/x11_full_screen.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/toolkit.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -172,6 +180,101 @@ TEST_F(FullScreenX11, WithAWindowManagerTheActiveWindowsStateCounts) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Busy(c.windows), c.busy);
   }
+}
+
+constexpr const char* kAskVariable = "KOVALO_BUSY_ASK";
+
+// The child's part: a program with the toolkit on the X server, one window
+// of its own covering the whole screen. Each time the ask file holds the
+// next number it asks, from another thread as the timer does, and writes
+// "N busy" or "N free" to the answer file; "0 ready" once its window shows.
+// It ends when the ask file says "end".
+TEST(FullScreenQtScene, Answer) {
+  const char* ask = std::getenv(kAskVariable);
+  if (ask == nullptr) GTEST_SKIP() << "runs only as the child of FullScreenQt";
+  using kovalo::testing::ReadBytes;
+  const std::string answer = std::string(ask) + ".answer";
+  auto tell = [&answer](const std::string& text) {
+    kovalo::testing::WriteBytes(answer + ".new", text);
+    std::rename((answer + ".new").c_str(), answer.c_str());
+  };
+  kovalo::testing::StartToolkit();
+  platform::gui::DialogSettings s;
+  s.title_bar = false;
+  s.task_list = false;
+  auto own = platform::gui::Dialog::Create(nullptr, {0, 0}, platform::gui::DesktopSize(), s);
+  own->Show();
+  namespace gt = platform::gui::testing;
+  ASSERT_TRUE(kovalo::testing::PumpUntil([&] { return gt::IsShown(gt::IdOf(*own)); }));
+  tell("0 ready");
+  for (int n = 1;; ++n) {
+    const std::string next = std::to_string(n);
+    const bool asked = kovalo::testing::PumpUntil(
+        [&] { return ReadBytes(ask) == next || ReadBytes(ask) == "end"; },
+        std::chrono::seconds(60));
+    if (!asked || ReadBytes(ask) == "end") break;
+    const bool busy =
+        std::async(std::launch::async, [] { return platform::gui::UserIsBusy(); }).get();
+    tell(next + (busy ? " busy" : " free"));
+  }
+}
+
+// Through the toolkit's own X connection: another program's window covering
+// the screen holds the box, the program's own does not.
+TEST(FullScreenQt, TheToolkitSeesAnotherProgramCoverTheScreen) {
+  if (std::getenv(kAskVariable) != nullptr) GTEST_SKIP() << "child run";
+  using kovalo::testing::ReadBytes;
+  kovalo::testing::Xvfb server;
+  ASSERT_TRUE(server.Running());
+  kovalo::testing::TempFolder folder;
+  const std::string ask = folder.File("ask");
+  const std::string answer = ask + ".answer";
+
+  kovalo::testing::ChildLaunch launch;
+  launch.program = "/proc/self/exe";
+  launch.args = {"--gtest_filter=FullScreenQtScene.Answer"};
+  launch.env = {{"DISPLAY", server.Display()}, {"QT_QPA_PLATFORM", "xcb"}, {kAskVariable, ask}};
+  launch.stderr_path = folder.File("child.err");
+  kovalo::testing::ChildProcess child;
+  ASSERT_TRUE(child.Start(launch));
+  auto await = [&](const std::string& wanted) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ReadBytes(answer) != wanted && child.Running() &&
+           std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ReadBytes(answer);
+  };
+  int asked = 0;
+  auto ask_child = [&] {
+    ++asked;
+    kovalo::testing::WriteBytes(ask + ".new", std::to_string(asked));
+    std::rename((ask + ".new").c_str(), ask.c_str());
+  };
+  ASSERT_EQ(await("0 ready"), "0 ready") << ReadBytes(folder.File("child.err"));
+
+  ask_child();
+  EXPECT_EQ(await("1 free"), "1 free") << "its own window is no presentation";
+
+  xcb_connection_t* c = xcb_connect(server.Display().c_str(), nullptr);
+  ASSERT_EQ(xcb_connection_has_error(c), 0);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const xcb_window_t player = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, player, root, 0, 0, 1920, 1080, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_map_window(c, player);
+  // A round trip: the server has mapped it before the child asks.
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  ask_child();
+  EXPECT_EQ(await("2 busy"), "2 busy");
+
+  xcb_unmap_window(c, player);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  ask_child();
+  EXPECT_EQ(await("3 free"), "3 free") << "the presentation is over";
+  xcb_disconnect(c);
+  kovalo::testing::WriteBytes(ask, "end");
+  EXPECT_EQ(child.Wait(std::chrono::seconds(30)), 0);
 }
 
 }  // namespace
