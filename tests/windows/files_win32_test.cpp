@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/win32/wide.h"
 #include "tests/windows/win_fixture.h"
 
 namespace {
@@ -157,6 +158,96 @@ TEST(FilesWindows, AFolderOfTheTargetsNameIsNotWaitedFor) {
   EXPECT_FALSE(platform::ReplaceFileWhole(dir.File("taken"), "x"));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"taken"});
+}
+
+TEST(FilesWindows, LongRelativePathsAndDotDotMeanWhatTheySayInShortOnes) {
+  TempFolder dir;
+  std::string longer = dir.Path();
+  while (longer.size() < 300) longer += "\\" + std::string(40, 'e');
+  ASSERT_TRUE(platform::CreateFolders(longer));
+
+  // ".." through a folder that does not exist, as the system reads it.
+  const std::string through = longer + "\\nirgends\\..\\.\\up.txt";
+  ASSERT_TRUE(platform::ReplaceFileWhole(through, "dot dot"));
+  EXPECT_EQ(ReadBytes(longer + "\\up.txt"), "dot dot");
+  EXPECT_TRUE(platform::FileExists(through));
+  EXPECT_EQ(platform::ListFolder(longer + "\\nirgends\\.."), std::vector<std::string>{"up.txt"});
+
+  // Relative to the current folder, beyond the classic limit once made full.
+  wchar_t saved[MAX_PATH * 4] = {};
+  GetCurrentDirectoryW(MAX_PATH * 4, saved);
+  ASSERT_TRUE(SetCurrentDirectoryW(Wide(dir.Path()).c_str()));
+  const std::string relative = longer.substr(dir.Path().size() + 1) + "\\rel.txt";
+  const bool written = platform::ReplaceFileWhole(relative, "relative");
+  std::string read;
+  const bool read_back = platform::ReadWholeFile(
+      "..\\" + dir.Path().substr(dir.Path().rfind('\\') + 1) + "\\" + relative, read);
+  SetCurrentDirectoryW(saved);
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(read_back);
+  EXPECT_EQ(read, "relative");
+  EXPECT_EQ(ReadBytes(longer + "\\rel.txt"), "relative");
+}
+
+TEST(FilesWindows, TheShellGetsTheFullPathWithoutTheLongPathPrefix) {
+  TempFolder dir;
+  std::string longer = dir.Path();
+  while (longer.size() < 300) longer += "\\" + std::string(40, 's');
+  const auto shown = platform::win32::ShellPath(longer + "/x/../");
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(*shown, Wide(longer + "\\"));
+  const auto opened = platform::win32::WidePath(longer);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->rfind(L"\\\\?\\", 0), 0u) << "the file functions do get it";
+  EXPECT_EQ(*platform::win32::ShellPath("\\\\?\\" + longer), Wide(longer));
+}
+
+TEST(FilesWindows, ReplacedFilesAreNeitherHiddenNorTemporary) {
+  TempFolder dir;
+  ASSERT_TRUE(platform::ReplaceFileWhole(dir.File("a.txt"), "A"));
+  ASSERT_TRUE(WriteBytes(dir.File("b.txt"), "old"));
+  ASSERT_EQ(platform::ReplaceFilesWhole({{dir.File("b.txt"), "B"}}), std::vector<bool>{true});
+  for (const char* name : {"a.txt", "b.txt"}) {
+    const DWORD attributes = GetFileAttributesW(Wide(dir.File(name)).c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << name;
+    EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY), 0u) << name;
+  }
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST(FilesWindows, TheSweepTakesOnlyOldTemporaryFiles) {
+  TempFolder dir;
+  const struct {
+    const char* name;
+    int age_seconds;
+    bool goes;
+  } cases[] = {
+      {".kovalo-tmp-OldOne12", 120, true},
+      {".kovalo-tmp-Young123", 10, false},
+      {".buchung_01.txt.bak", 3600, false},
+      {"buchung_01.txt", 3600, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteBytes(dir.File(c.name), "x"));
+    // Hidden as the agent's own are.
+    SetFileAttributesW(Wide(dir.File(c.name)).c_str(), FILE_ATTRIBUTE_HIDDEN);
+    HANDLE file = CreateFileW(Wide(dir.File(c.name)).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER when{{now.dwLowDateTime, now.dwHighDateTime}};
+    when.QuadPart -= static_cast<ULONGLONG>(c.age_seconds) * 10'000'000ULL;
+    const FILETIME written{when.LowPart, when.HighPart};
+    SetFileTime(file, nullptr, nullptr, &written);
+    CloseHandle(file);
+  }
+  EXPECT_EQ(platform::SweepTemporaryFiles(dir.Path(), std::chrono::seconds(60)), 1);
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetFileAttributesW(Wide(dir.File(c.name)).c_str()) != INVALID_FILE_ATTRIBUTES,
+              !c.goes)
+        << c.name;
+  }
 }
 
 }  // namespace
