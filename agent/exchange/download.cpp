@@ -10,6 +10,7 @@
 #include "agent/exchange/answer.h"
 #include "agent/exchange/decode.h"
 #include "agent/exchange/envelope.h"
+#include "agent/exchange/exchange_journal.h"
 #include "agent/exchange/received_names.h"
 #include "agent/exchange/status_colour.h"
 #include "agent/foundation/text_helpers.h"
@@ -169,7 +170,9 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
 
   // Files held back earlier go first, so that a newer file of the same name
   // in this answer lands on top of them.
+  const std::vector<std::string> held_before = platform::ListFolder(HoldingFolder());
   const std::vector<std::string> still_held = DeliverHeldFiles(downloads);
+  JournalDelivered(held_before, still_held, HoldingFolder(), downloads);
 
   const RequestIdentity who = TakeRequestIdentity();
   std::string txt =
@@ -178,21 +181,25 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
   FARBE_AKTIV(true, drawingArea);
   std::string rx = PostRequest(txt);
   const AssocRef oRX = QUERY_DECODE(rx);
+  if (!SERVER_OK) rx += kCrLf + NoAnswerLine();
   rx += LogTimeBlock();
   oRX->dump(rx);
 
   bool ok = true;
+  std::vector<std::string> failures;  // for the journal
   // Non-exact comparison: the local value matches when it begins with the
   // answer's value.
   const std::string answer_agent = AnswerField(*oRX, "agent", "?");
   if (!who.agent.starts_with(answer_agent)) {
     ok = false;
-    rx += "Fehler: [" + who.agent + "] ist != [" + answer_agent + "]" + kCrLf;
+    failures.push_back("[" + who.agent + "] ist != [" + answer_agent + "]");
+    rx += "Fehler: " + failures.back() + kCrLf;
   }
   const std::string answer_serial = AnswerField(*oRX, "serial", "?");
   if (!who.serial.starts_with(answer_serial)) {
     ok = false;
-    rx += "Fehler: [" + who.serial + "] ist != [" + answer_serial + "]" + kCrLf;
+    failures.push_back("[" + who.serial + "] ist != [" + answer_serial + "]");
+    rx += "Fehler: " + failures.back() + kCrLf;
   }
 
   for (const std::string& zeile : SPLIT(AnswerField(*oRX, "errors", ""), "\n")) {
@@ -203,6 +210,7 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
     if ((seen.IsText() && seen.Text().empty()) || FEHLER_WIEDERHOLT_ANZEIGEN) {
       MELDUNGSTEXT += platform::ConvToOemCP(line.text);
       ok = false;
+      failures.push_back(line.text);
       AKN_ERRORS->s(line.id, NowTimeText());
     }
   }
@@ -211,7 +219,9 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
 
   // The files are written before the log, so that the log can tell what
   // became of them.
-  const StoreResult stored = WriteReceivedFiles(*oRX, downloads);
+  ReceivedFiles received = ReceivedFilesOf(*oRX);
+  const std::vector<ReceivedNote> notes = NotesOf(received);
+  const StoreResult stored = StoreReceivedFiles(std::move(received), downloads);
   const std::size_t waiting = still_held.size() + stored.held;
   if (waiting > 0 || !stored.lost.empty()) {
     ok = false;
@@ -234,6 +244,8 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
   DOWNLOAD_OK = ok;
   FARBE_AKTIV(false, drawingArea);
   WriteExchangeLog(FILEPATH + "download.log", std::move(txt), who.key, std::move(rx));
+  JournalDownloadFailed(SERVER_OK, failures);
+  JournalReceived(notes, stored, downloads, HoldingFolder());
 }
 
 }  // namespace kovalo

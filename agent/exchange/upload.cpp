@@ -5,6 +5,7 @@
 #include "agent/exchange/answer.h"
 #include "agent/exchange/decode.h"
 #include "agent/exchange/envelope.h"
+#include "agent/exchange/exchange_journal.h"
 #include "agent/exchange/status_colour.h"
 #include "agent/foundation/text_helpers.h"
 #include "agent/foundation/url_encode.h"
@@ -79,10 +80,13 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
   FARBE_AKTIV(true, drawingArea);
   std::string rx = PostRequest(txt);
   const AssocRef oRX = QUERY_DECODE(rx);
+  if (!SERVER_OK) rx += kCrLf + NoAnswerLine();
 
+  std::vector<std::string> refusals;  // for the journal: the service's words first
   for (const std::string& zeile : SPLIT(AnswerField(*oRX, "errors", ""), "\n")) {
     if (zeile.empty()) continue;
     const ErrorLine line = SplitErrorLine(zeile);
+    if (!line.text.empty()) refusals.push_back(line.text);
     const Value seen = AKN_ERRORS->r(line.id);
     if (seen.IsNil() || (seen.IsText() && seen.Text().empty()) || FEHLER_WIEDERHOLT_ANZEIGEN) {
       MELDUNGSTEXT += platform::ConvToOemCP(line.text) + kCrLf;
@@ -101,17 +105,23 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
   if (who.agent != answer_agent) {
     ok = false;
     rx += "Fehler: [" + who.agent + "] != [" + answer_agent + "]" + kCrLf;
+    refusals.push_back("[" + who.agent + "] != [" + answer_agent + "]");
   }
   const std::string answer_serial = AnswerField(*oRX, "serial", "?");
   if (who.serial != answer_serial) {
     ok = false;
     rx += "Fehler: [" + who.serial + "] != [" + answer_serial + "]" + kCrLf;
+    refusals.push_back("[" + who.serial + "] != [" + answer_serial + "]");
   }
   if (AnswerField(*oRX, "ok", "false") == "false") {
     ok = false;
     rx += "Server meldet Fehler" + kCrLf;
+    refusals.push_back("Server meldet Fehler");
   }
 
+  SentOutcome outcome = !SERVER_OK ? SentOutcome::kNoAnswer
+                        : ok       ? SentOutcome::kAccepted
+                                   : SentOutcome::kRefused;
   if (ok) {
     // The producer may have written a new file while the old content was in
     // flight: only the content that was sent may go.
@@ -122,15 +132,18 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
             "n\xE4"
             "chsten Lauf liegen" +
             kCrLf;
+      outcome = SentOutcome::kChangedInFlight;
     } else if (!platform::EraseFile(filename)) {
       rx += "Fehler: [" + wire_name + "] konnte nicht gel\xF6scht werden" + kCrLf;
       ok = false;
+      outcome = SentOutcome::kNotErased;
     }
   }
 
   UPLOAD_OK = ok;
   FARBE_AKTIV(false, drawingArea);
   WriteExchangeLog(FILEPATH + "upload.log", std::move(txt), who.key, std::move(rx));
+  JournalSent(wire_name, le, outcome, refusals);
 }
 
 }  // namespace kovalo

@@ -120,12 +120,10 @@ void Konfigfenster(platform::gui::Dialog* oParent) {
   });
   Button(*oDlg, Point{24, 16}, "Speichern",
          [oKey, oUpl, oDow, oAgn, oUpo] { SPEICHERN(*oKey, *oUpl, *oDow, *oAgn, *oUpo); });
-  Button(*oDlg, Point{136, 16}, "Upload LOG", [self] {
-    MINI_EDIT_K(FILEPATH + "upload.log", "Agent Requestlog", std::nullopt, 1, self);
-  });
-  Button(*oDlg, Point{248, 16}, "Download LOG", [self] {
-    MINI_EDIT_K(FILEPATH + "download.log", "Agent Requestlog", std::nullopt, 1, self);
-  });
+  Button(*oDlg, Point{136, 16}, "Upload LOG",
+         [self] { ShowExchangeLog("upload.log", JournalTopic::kUpload, self); });
+  Button(*oDlg, Point{248, 16}, "Download LOG",
+         [self] { ShowExchangeLog("download.log", JournalTopic::kDownload, self); });
   Button(*oDlg, Point{360, 56}, "Hilfe", [] { Hilfe("agent"); });
 
   oDlg->Show();

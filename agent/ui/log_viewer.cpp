@@ -2,6 +2,7 @@
 
 #include "agent/foundation/text_helpers.h"
 #include "agent/state/quit.h"
+#include "agent/state/state.h"
 #include "agent/ui/help.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -90,6 +91,25 @@ std::string MINI_EDIT_K(const std::optional<std::string>& cFileName,
   oDlg->Destroy();
   focus.Restore();
   return "";
+}
+
+std::string ExchangeLogText(const std::string& log_text, JournalTopic topic) {
+  std::string text = log_text;
+  text += "\r\n" + std::string(35, '=') + "\r\nJournal (" + kJournalName +
+          "), neueste Eintr\xE4ge zuerst:\r\n";
+  for (const std::string& line : JournalLinesNewestFirst(topic)) text += line + "\r\n";
+  return text;
+}
+
+void ShowExchangeLog(const std::string& log_name, JournalTopic topic,
+                     platform::gui::Dialog* parent) {
+  const std::string path = FILEPATH + log_name;
+  const std::string title = "Agent Requestlog";
+  if (!platform::FileExists(path)) {
+    MINI_EDIT_K(path, title, std::nullopt, 1, parent);
+    return;
+  }
+  MINI_EDIT_K(std::nullopt, title, ExchangeLogText(MyReadFile(path), topic), 1, parent);
 }
 
 }  // namespace kovalo

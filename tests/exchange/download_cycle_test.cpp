@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <set>
 
 #include "tests/exchange/exchange_fixture.h"
@@ -65,6 +66,22 @@ TEST_F(DownloadTest, WritesTheAnswersFilesAndAByteExactLog) {
                                                  "file2  (C) [b.txt]\r\n"
                                                  "txt2   (C) [B]\r\n"
                                                  "\r\n\r\nERRORS:\r\n\r\n\r\nGELESEN:\r\n");
+  EXPECT_EQ(JournalLines(),
+            (std::vector<std::string>{
+                "Download empfangen: [a.txt], 15 Bytes, gespeichert in [" + downloads_ + "]",
+                "Download empfangen: [b.txt], 1 Bytes, gespeichert in [" + downloads_ + "]",
+            }));
+}
+
+TEST_F(DownloadTest, TheJournalNamesBothNamesOfAFileStoredUnderAnother) {
+  // The name of one of the agent's own temporary files would be swept away.
+  service_.QueueAnswer("key20", "agent=1&serial=4711&files=1&file1=.kovalo-tmp-abcd1234&txt1=X");
+  Run();
+  EXPECT_EQ(Read(downloads_ + ".kovalo-tmp-abcd1234_"), "X");
+  EXPECT_EQ(JournalLines(), std::vector<std::string>{
+                                "Download empfangen: [.kovalo-tmp-abcd1234_], 1 Bytes (vom Dienst: "
+                                "[.kovalo-tmp-abcd1234]), gespeichert in [" +
+                                downloads_ + "]"});
 }
 
 TEST_F(DownloadTest, TestModeMarksTheRequest) {
@@ -122,6 +139,8 @@ TEST_F(DownloadTest, NewErrorIsShownOnceAndAgainAfterReset) {
   EXPECT_TRUE(DOWNLOAD_OK) << "acknowledged errors do not fail the run";
   EXPECT_NE(Read(FILEPATH + "download.log").find("ERRORS:E1 (C) [Kein Zugriff]\r\n"),
             std::string::npos);
+  EXPECT_EQ(JournalLines(), std::vector<std::string>{"Download Fehler: Kein Zugriff; Schl\xFCssel"})
+      << "the errors that failed the run, once";
 
   AKN_ERRORS->zap();  // "Reset Error"
   Run();
@@ -182,10 +201,20 @@ TEST_F(DownloadTest, NoAnswerFailsBothChecksAndShowsTheNoAnswerColour) {
   EXPECT_FALSE(DOWNLOAD_OK);
   EXPECT_EQ(area_.colours, (std::vector<int>{7, 4}));
   const std::string log = Read(FILEPATH + "download.log");
-  EXPECT_NE(log.find("Antwort:\r\nkeine Verbindung\r\n---"), std::string::npos) << log;
+  EXPECT_NE(log.find("Antwort:\r\nkeine Verbindung\r\nkeine Antwort: Verbindung abgelehnt\r\n---"),
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("Fehler: [1] ist != [?]\r\nFehler: [4711] ist != [?]\r\n"), std::string::npos);
   EXPECT_NE(log.find("\r\n (C) [keine Verbindung]\r\n"), std::string::npos)
       << "the text decodes to one entry with the empty name";
+  EXPECT_EQ(NO_ANSWER_REASON.Get(), "Verbindung abgelehnt");
+  EXPECT_EQ(JournalLines(),
+            std::vector<std::string>{"Download keine Antwort: Verbindung abgelehnt"})
+      << "the reason alone, not the checks that fail for want of an answer";
+
+  ASSERT_TRUE(service_.Start());
+  Run();
+  EXPECT_EQ(NO_ANSWER_REASON.Get(), "") << "an answer leaves no reason behind";
 }
 
 TEST_F(DownloadTest, RunsAreSpacedByFifteenSeconds) {
@@ -257,6 +286,26 @@ TEST_F(DownloadTest, FilesTheFolderCannotTakeWaitAndAreDeliveredLater) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_NE(requests[1].raw.find("&unread=2"), std::string::npos)
       << "the delivered files count as unread";
+
+  const std::string why = ": der Download-Ordner [" + unreachable + "] nahm sie nicht auf";
+  std::vector<std::string> journal = JournalLines();
+  ASSERT_EQ(journal.size(), 5u) << ::testing::PrintToString(journal);
+  EXPECT_EQ(journal[0],
+            "Download empfangen: [a.txt], 2 Bytes, zur\xFC"
+            "ckgehalten in [" +
+                holding + "]" + why);
+  EXPECT_EQ(journal[1],
+            "Download empfangen: [b.txt], 1 Bytes, zur\xFC"
+            "ckgehalten in [" +
+                holding + "]" + why);
+  // The order of a folder's listing is the system's.
+  std::sort(journal.begin() + 2, journal.begin() + 4);
+  EXPECT_EQ(journal[2],
+            "Download zugestellt: [a.txt] aus [" + holding + "] nach [" + unreachable + "]");
+  EXPECT_EQ(journal[3],
+            "Download zugestellt: [b.txt] aus [" + holding + "] nach [" + unreachable + "]");
+  EXPECT_EQ(journal[4],
+            "Download empfangen: [a.txt], 2 Bytes, gespeichert in [" + unreachable + "]");
 }
 
 TEST_F(DownloadTest, ReceivedNamesAreWrittenWithTheirLettersIntoAnyFolder) {

@@ -6,8 +6,9 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "agent/state/state.h"
 #include "agent/exchange/drawing_area.h"
+#include "agent/state/journal.h"
+#include "agent/state/state.h"
 #include "platform/clock.h"
 #include "tests/support/reference_service.h"
 #include "tests/support/temp_folder.h"
@@ -49,6 +50,19 @@ class ExchangeTest : public ::testing::Test {
     return std::to_string(days.count() * 86400LL + 10 * 3600);
   }
   static std::string Read(const std::string& path) { return testing::ReadBytes(path); }
+  // The journal's lines, without the time stamp of the fixed clock.
+  static std::vector<std::string> JournalLines() {
+    const std::string text = Read(FILEPATH + kJournalName);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      std::string line = text.substr(start, end - start);
+      const std::string stamp = "16.12.2026 10:00:00 ";
+      if (line.starts_with(stamp)) line.erase(0, stamp.size());
+      lines.push_back(std::move(line));
+    }
+    return lines;
+  }
 
   static constexpr platform::LocalDateTime kNow{2026, 12, 16, 10, 0, 0};
   testing::ReferenceService service_;

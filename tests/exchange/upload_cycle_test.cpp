@@ -61,19 +61,27 @@ TEST_F(UploadTest, AcceptedFileIsSentWholeAndDeleted) {
       std::string::npos)
       << log;
   EXPECT_TRUE(log.ends_with("msg    (C) [Danke]\r\n")) << "no error lines";
+  EXPECT_EQ(JournalLines(),
+            std::vector<std::string>{"Upload   gesendet: [" + frei_ + "], " +
+                                     std::to_string(trimmed.size()) + " Bytes, angenommen"});
 }
 
 TEST_F(UploadTest, RejectedAnswersKeepTheFileAndLogEachFailedCheck) {
   struct Case {
     const char* answer;
     const char* lines;
+    const char* journal;  // why, as the journal says it
   };
   const Case cases[] = {
-      {"ok=false&agent=1&serial=4711", "Server meldet Fehler\r\n"},
-      {"ok=true&serial=4711", "Fehler: [1] != [?]\r\n"},
-      {"ok=true&agent=12&serial=4711", "Fehler: [1] != [12]\r\n"},
-      {"agent=1&serial=471", "Fehler: [4711] != [471]\r\nServer meldet Fehler\r\n"},
-      {"x=1", "Fehler: [1] != [?]\r\nFehler: [4711] != [?]\r\nServer meldet Fehler\r\n"},
+      {"ok=false&agent=1&serial=4711", "Server meldet Fehler\r\n", "Server meldet Fehler"},
+      {"ok=true&serial=4711", "Fehler: [1] != [?]\r\n", "[1] != [?]"},
+      {"ok=true&agent=12&serial=4711", "Fehler: [1] != [12]\r\n", "[1] != [12]"},
+      {"agent=1&serial=471", "Fehler: [4711] != [471]\r\nServer meldet Fehler\r\n",
+       "[4711] != [471]; Server meldet Fehler"},
+      {"x=1", "Fehler: [1] != [?]\r\nFehler: [4711] != [?]\r\nServer meldet Fehler\r\n",
+       "[1] != [?]; [4711] != [?]; Server meldet Fehler"},
+      {"ok=false&agent=1&serial=4711&errors=E7%3DObjekt+unbekannt%0AE8%3D",
+       "Server meldet Fehler\r\n", "Objekt unbekannt; Server meldet Fehler"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(testing::WriteBytes(frei_, "inhalt"));
@@ -82,7 +90,10 @@ TEST_F(UploadTest, RejectedAnswersKeepTheFileAndLogEachFailedCheck) {
     EXPECT_TRUE(platform::FileExists(frei_)) << c.answer;
     EXPECT_FALSE(UPLOAD_OK) << c.answer;
     EXPECT_TRUE(Log().ends_with(c.lines)) << c.answer << "\n" << Log();
+    EXPECT_EQ(JournalLines().back(),
+              "Upload   gesendet: [" + frei_ + "], 6 Bytes, abgelehnt: " + c.journal);
   }
+  EXPECT_EQ(JournalLines().size(), std::size(cases)) << "one line per file sent";
 }
 
 TEST_F(UploadTest, OkOtherThanFalseIsAccepted) {
@@ -159,6 +170,10 @@ TEST_F(UploadTest, AFileRewrittenDuringTheTransferSurvives) {
             std::string::npos)
       << Log();
   EXPECT_EQ(service_.Requests("key20")[0].Field("dat"), "alte Belegung");
+  EXPECT_EQ(JournalLines(), std::vector<std::string>{
+                                "Upload   gesendet: [" + frei_ +
+                                "], 13 Bytes, angenommen, bleibt aber liegen: w\xE4hrend der \xDC"
+                                "bertragung ge\xE4ndert"});
 }
 
 TEST_F(UploadTest, NoAnswerKeepsTheFile) {
@@ -172,6 +187,12 @@ TEST_F(UploadTest, NoAnswerKeepsTheFile) {
   EXPECT_NE(Log().find("Antwort:\r\nkeine Verbindung\r\n"), std::string::npos);
   EXPECT_TRUE(
       Log().ends_with("Fehler: [1] != [?]\r\nFehler: [4711] != [?]\r\nServer meldet Fehler\r\n"));
+  EXPECT_NE(Log().find("Antwort:\r\nkeine Verbindung\r\nkeine Antwort: Verbindung abgelehnt\r\n"),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(JournalLines(), std::vector<std::string>{
+                                "Upload   gesendet: [" + frei_ +
+                                "], 6 Bytes, keine Antwort: Verbindung abgelehnt; bleibt liegen"});
 }
 
 TEST_F(UploadTest, ServiceErrorsAndMessagesReachTheNotificationText) {

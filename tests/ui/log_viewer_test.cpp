@@ -145,6 +145,39 @@ TEST_F(LogViewer, ShowsTheFileReadOnlyUnwrappedAtTheFirstLine) {
   EXPECT_EQ(ShownWindow("Agent Requestlog"), nullptr);
 }
 
+TEST_F(LogViewer, TheLogButtonsShowTheLastExchangeThenTheJournalNewestFirst) {
+  ASSERT_TRUE(WriteBytes(FILEPATH + "download.log", "Frage:\r\nanf=agdn\r\nAntwort:\r\nok\r\n"));
+  ASSERT_TRUE(WriteBytes(FILEPATH + kovalo::kJournalName,
+                         "16.12.2026 08:00:00 Agent    gestartet\r\n"
+                         "16.12.2026 08:00:05 Download empfangen: [a.txt]\r\n"
+                         "16.12.2026 08:00:06 Upload   gesendet: [frei.txt]\r\n"
+                         "16.12.2026 08:00:20 Download keine Antwort: Verbindung abgelehnt\r\n"));
+  QString text;
+  WhenReady([] { return ShownWindow("Agent Requestlog") != nullptr; },
+            [&text] {
+              QWidget* viewer = ShownWindow("Agent Requestlog");
+              text = viewer->findChild<QPlainTextEdit*>()->toPlainText();
+              ButtonOf(*viewer, "Ende")->click();
+            });
+  kovalo::ShowExchangeLog("download.log", kovalo::JournalTopic::kDownload, nullptr);
+  EXPECT_EQ(text, QString::fromUtf8("Frage:\nanf=agdn\nAntwort:\nok\n" + std::string(35, '=') +
+                                    "\nJournal (journal.log), neueste Einträge zuerst:\n"
+                                    "16.12.2026 08:00:20 Download keine Antwort: Verbindung "
+                                    "abgelehnt\n"
+                                    "16.12.2026 08:00:05 Download empfangen: [a.txt]\n"
+                                    "16.12.2026 08:00:00 Agent    gestartet\n"));
+
+  // No upload yet: the message of a missing log, as before.
+  Seen seen;
+  AnswerMessageBox(seen);
+  kovalo::ShowExchangeLog("upload.log", kovalo::JournalTopic::kUpload, nullptr);
+  EXPECT_TRUE(seen.came);
+  EXPECT_EQ(seen.text, QString::fromStdString("Die Datei: " + FILEPATH +
+                                              "upload.log wurde noch nicht generiert."));
+  kovalo::testing::SettleWindows();
+  EXPECT_EQ(ShownWindow("Agent Requestlog"), nullptr);
+}
+
 TEST_F(LogViewer, ScrollsToTheAskedLine) {
   std::string text;
   for (int i = 1; i <= 300; ++i) text += "Zeile " + std::to_string(i) + "\r\n";

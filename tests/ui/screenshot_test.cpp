@@ -59,7 +59,8 @@ TEST(UiScene, Show) {
   kovalo::CLOSE_QQBOX();
 
   std::string log = "POST /key20.php\r\nkind=agdn&agent=1&oldkey=********\r\n\r\nAntwort:\n";
-  for (int i = 1; i <= 60; ++i) {
+  // Short enough that the journal below it shows too.
+  for (int i = 1; i <= 24; ++i) {
     log += "file" + std::to_string(i) + " = buchung_" + std::to_string(i) + ".txt (M\xFCller)\r\n";
   }
   ASSERT_TRUE(WriteBytes(folder + "/download.log", log));
@@ -69,7 +70,15 @@ TEST(UiScene, Show) {
         HoldForShot(folder, 3);
         kovalo::testing::ShownWindow("Agent Requestlog")->close();
       });
-  kovalo::MINI_EDIT_K(folder + "/download.log", "Agent Requestlog", std::nullopt, 1, nullptr);
+  ASSERT_TRUE(WriteBytes(
+      folder + "/journal.log",
+      "16.12.2026 08:00:00 Agent    gestartet, Version 1.0.5\r\n"
+      "16.12.2026 08:00:05 Download empfangen: [buchung_1.txt], 812 Bytes, gespeichert in "
+      "[/home/vermieter/download/]\r\n"
+      "16.12.2026 08:00:06 Upload   gesendet: [/home/vermieter/upload/frei.txt], 2140 Bytes, "
+      "angenommen\r\n"
+      "16.12.2026 09:12:40 Download keine Antwort: Zertifikat nicht vertrauensw\xFCrdig\r\n"));
+  kovalo::ShowExchangeLog("download.log", kovalo::JournalTopic::kDownload, nullptr);
 }
 
 QColor At(const QImage& image, int x, int y) {

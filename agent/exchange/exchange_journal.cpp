@@ -1,0 +1,113 @@
+#include "agent/exchange/exchange_journal.h"
+
+#include <algorithm>
+
+#include "agent/exchange/envelope.h"
+#include "agent/state/journal.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+
+namespace kovalo {
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& part : parts) {
+    if (!out.empty()) out += "; ";
+    out += part;
+  }
+  return out;
+}
+
+std::string Bracketed(const std::string& local) {
+  return "[" + platform::LocalToAnsi(local) + "]";
+}
+
+std::string NameAndBytes(const std::string& ansi_name, std::uint64_t bytes) {
+  return "[" + ansi_name + "], " + std::to_string(bytes) + " Bytes";
+}
+
+}  // namespace
+
+std::vector<ReceivedNote> NotesOf(const ReceivedFiles& received) {
+  std::vector<ReceivedNote> notes;
+  notes.reserve(received.size());
+  for (const ReceivedFile& file : received) {
+    notes.push_back({file.name, file.received, file.content.size()});
+  }
+  return notes;
+}
+
+void JournalReceived(const std::vector<ReceivedNote>& files, const StoreResult& stored,
+                     const std::string& downloads, const std::string& holding) {
+  for (std::size_t i = 0; i < files.size() && i < stored.each.size(); ++i) {
+    const ReceivedNote& file = files[i];
+    const std::string stored_name = platform::LocalToAnsi(file.name);
+    std::string what = "empfangen: " + NameAndBytes(stored_name, file.bytes);
+    if (stored_name != file.received) what += " (vom Dienst: [" + file.received + "])";
+    switch (stored.each[i]) {
+      case StoreResult::Where::kDownloads:
+        what += ", gespeichert in " + Bracketed(downloads);
+        break;
+      case StoreResult::Where::kHolding:
+        what +=
+            ", zur\xFC"
+            "ckgehalten in " +
+            Bracketed(holding) + ": der Download-Ordner " + Bracketed(downloads) +
+            " nahm sie nicht auf";
+        break;
+      case StoreResult::Where::kNowhere:
+        what += ", verloren: weder in " + Bracketed(downloads) + " noch in " + Bracketed(holding) +
+                " zu speichern";
+        break;
+    }
+    Journal(JournalTopic::kDownload, what);
+  }
+}
+
+void JournalDelivered(const std::vector<std::string>& before, const std::vector<std::string>& left,
+                      const std::string& holding, const std::string& downloads) {
+  for (const std::string& name : before) {
+    if (platform::IsTemporaryFileName(name) ||
+        std::find(left.begin(), left.end(), name) != left.end())
+      continue;
+    Journal(JournalTopic::kDownload, "zugestellt: [" + platform::LocalToAnsi(name) + "] aus " +
+                                         Bracketed(holding) + " nach " + Bracketed(downloads));
+  }
+}
+
+void JournalDownloadFailed(bool answered, const std::vector<std::string>& failures) {
+  if (!answered) {
+    Journal(JournalTopic::kDownload, NoAnswerLine());
+  } else if (!failures.empty()) {
+    Journal(JournalTopic::kDownload, "Fehler: " + Joined(failures));
+  }
+}
+
+void JournalSent(const std::string& ansi_name, std::uint64_t bytes, SentOutcome outcome,
+                 const std::vector<std::string>& refusals) {
+  std::string line = "gesendet: " + NameAndBytes(ansi_name, bytes) + ", ";
+  switch (outcome) {
+    case SentOutcome::kAccepted:
+      line += "angenommen";
+      break;
+    case SentOutcome::kChangedInFlight:
+      line +=
+          "angenommen, bleibt aber liegen: w\xE4hrend der \xDC"
+          "bertragung ge\xE4ndert";
+      break;
+    case SentOutcome::kNotErased:
+      line += "angenommen, konnte aber nicht gel\xF6scht werden und wird erneut gesendet";
+      break;
+    case SentOutcome::kRefused:
+      line += "abgelehnt: " + Joined(refusals);
+      break;
+    case SentOutcome::kNoAnswer:
+      line += NoAnswerLine() + "; bleibt liegen";
+      break;
+  }
+  Journal(JournalTopic::kUpload, line);
+}
+
+}  // namespace kovalo

@@ -1,0 +1,41 @@
+// What the download and upload cycles tell the journal, in its words.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "agent/exchange/download.h"
+
+namespace kovalo {
+
+// A received file as the journal names it: the name it is stored under,
+// the name the service gave when that differs, and its size.
+struct ReceivedNote {
+  std::string name;      // local name
+  std::string received;  // service text
+  std::uint64_t bytes = 0;
+};
+std::vector<ReceivedNote> NotesOf(const ReceivedFiles& received);
+
+// One line per received file (`stored.each` in the same order): where it
+// was written, or the holding folder and why, or that it was lost.
+void JournalReceived(const std::vector<ReceivedNote>& files, const StoreResult& stored,
+                     const std::string& downloads, const std::string& holding);
+
+// One line per file that waited in the holding folder and has now reached
+// the download folder: those of `before` that are neither in `left` nor
+// temporary.
+void JournalDelivered(const std::vector<std::string>& before, const std::vector<std::string>& left,
+                      const std::string& holding, const std::string& downloads);
+
+// A download that failed: without an answer its reason, else `failures`
+// (the service's errors and the failed checks), joined.
+void JournalDownloadFailed(bool answered, const std::vector<std::string>& failures);
+
+// What became of a file sent.
+enum class SentOutcome { kAccepted, kChangedInFlight, kNotErased, kRefused, kNoAnswer };
+void JournalSent(const std::string& ansi_name, std::uint64_t bytes, SentOutcome outcome,
+                 const std::vector<std::string>& refusals);
+
+}  // namespace kovalo
