@@ -91,7 +91,9 @@ class AgentTest : public ::testing::Test {
   }
   std::string SquareColour() const { return Pixel(1913, 5); }
 
-  // Polls `done` until it holds or `limit` has passed.
+  // Polls `done` until it holds or `limit` has passed. Limits are generous:
+  // a sanitizer build on a busy machine starts a window many times slower
+  // than a plain one, and a passing wait ends as soon as its state is there.
   static bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
@@ -109,7 +111,7 @@ class AgentTest : public ::testing::Test {
               box = OnDisplay("xdotool search --name '" + text + "'");
               return !box.empty();
             },
-            std::chrono::seconds(20)))
+            std::chrono::seconds(60)))
       return false;
     OnDisplay("xdotool key --window " + box.substr(0, box.find('\n')) + " Return");
     return true;

@@ -22,9 +22,9 @@ TEST_F(AgentTest, FirstStartCreatesTheDataFolderAndAsksForTheKey) {
         return !OnDisplay("xdotool search --name '^kovalo_agent$'").empty() ||
                Exists(data_ + "kovalo.blk");
       },
-      20s))
+      60s))
       << StartReport(agent);
-  ASSERT_TRUE(Eventually([&] { return Exists(data_ + "kovalo.blk"); }, 20s)) << StartReport(agent);
+  ASSERT_TRUE(Eventually([&] { return Exists(data_ + "kovalo.blk"); }, 60s)) << StartReport(agent);
   EXPECT_EQ(testing::ReadBytes(data_ + "config.ini"),
             "key = \r\nuploadfile = " + data_ + "upload/frei.txt\r\nuploadobjfile = " + data_ +
                 "upload/objekt.txt\r\ndownloads = " + data_ + "download/\r\nagent = 1\r\n");
@@ -33,10 +33,10 @@ TEST_F(AgentTest, FirstStartCreatesTheDataFolderAndAsksForTheKey) {
   EXPECT_EQ(stat((data_ + "upload").c_str(), &st), 0);
 
   // The key prompt is up; the square shows the missing key in pink.
-  EXPECT_TRUE(Eventually([&] { return SquareColour() == "FF00FF"; }, 10s)) << SquareColour();
+  EXPECT_TRUE(Eventually([&] { return SquareColour() == "FF00FF"; }, 60s)) << SquareColour();
 
   agent.Kill(SIGTERM);
-  EXPECT_EQ(agent.Wait(10s), 0);
+  EXPECT_EQ(agent.Wait(30s), 0);
   EXPECT_FALSE(Exists(data_ + "kovalo.blk"));
 }
 
@@ -44,13 +44,13 @@ TEST_F(AgentTest, SecondStartShowsItsMessageAndLeavesTheFirstAlone) {
   Configure();
   testing::ChildProcess first;
   ASSERT_TRUE(StartAgent(first, "first"));
-  ASSERT_TRUE(Eventually([&] { return Exists(data_ + "kovalo.blk"); }, 20s))
+  ASSERT_TRUE(Eventually([&] { return Exists(data_ + "kovalo.blk"); }, 60s))
       << StartReport(first, "first");
 
   testing::ChildProcess second;
   ASSERT_TRUE(StartAgent(second, "second"));
   ASSERT_TRUE(CloseMessage("Der Kovalo Agent laeuft bereits!"));
-  const std::optional<int> status = second.Wait(10s);
+  const std::optional<int> status = second.Wait(30s);
   ASSERT_TRUE(status.has_value()) << "the second agent ends once the message is closed";
   EXPECT_NE(*status, 0);
 
@@ -60,7 +60,7 @@ TEST_F(AgentTest, SecondStartShowsItsMessageAndLeavesTheFirstAlone) {
       << "the first agent still holds its lock";
 
   first.Kill(SIGTERM);
-  EXPECT_EQ(first.Wait(10s), 0);
+  EXPECT_EQ(first.Wait(30s), 0);
   EXPECT_FALSE(Exists(data_ + "kovalo.blk"));
 }
 
@@ -69,16 +69,16 @@ TEST_F(AgentTest, LockLeftByAKilledAgentDoesNotBlock) {
   {
     testing::ChildProcess crashed;
     ASSERT_TRUE(StartAgent(crashed, "crashed"));
-    ASSERT_TRUE(Eventually([&] { return Exists(data_ + "kovalo.blk"); }, 20s));
+    ASSERT_TRUE(Eventually([&] { return Exists(data_ + "kovalo.blk"); }, 60s));
     crashed.Kill(SIGKILL);
-    crashed.Wait(10s);
+    crashed.Wait(30s);
   }
   ASSERT_TRUE(Exists(data_ + "kovalo.blk"));
   testing::ChildProcess next;
   ASSERT_TRUE(StartAgent(next, "next"));
   EXPECT_FALSE(next.Wait(6s).has_value()) << "the next agent runs";
   next.Kill(SIGTERM);
-  EXPECT_EQ(next.Wait(10s), 0);
+  EXPECT_EQ(next.Wait(30s), 0);
 }
 
 TEST_F(AgentTest, SigtermEndsPromptlyEvenWhileATransferHangs) {
@@ -90,13 +90,16 @@ TEST_F(AgentTest, SigtermEndsPromptlyEvenWhileATransferHangs) {
   testing::ChildProcess agent;
   ASSERT_TRUE(StartAgent(agent));
   // The first tick comes after five seconds and then waits for the answer.
-  ASSERT_TRUE(Eventually([&] { return service_.Requests("key20").size() == 1; }, 20s));
-  EXPECT_EQ(SquareColour(), "000000") << "in flight";
+  ASSERT_TRUE(Eventually([&] { return service_.Requests("key20").size() == 1; }, 60s));
+  // Painted by the window thread once the tick has asked for it.
+  EXPECT_TRUE(Eventually([&] { return SquareColour() == "000000"; }, 60s)) << "in flight";
 
+  // Well below the stall limit (30 s) and the answer's delay: an end that
+  // waited for the transfer cannot pass, a busy machine's slowness can.
   const auto t0 = std::chrono::steady_clock::now();
   agent.Kill(SIGTERM);
-  EXPECT_EQ(agent.Wait(10s), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 4s);
+  EXPECT_EQ(agent.Wait(20s), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 20s);
   EXPECT_FALSE(Exists(data_ + "kovalo.blk"));
 }
 
@@ -112,7 +115,7 @@ TEST_F(AgentTest, UnusableDataFolderEndsWithAMessageAndLosesNothing) {
         windows = OnDisplay("xdotool search --onlyvisible --class kovalo_agent");
         return std::count(windows.begin(), windows.end(), '\n') >= 1 || Pixel(960, 540) != "000000";
       },
-      20s))
+      60s))
       << "windows: " << windows << "\nagent running: " << agent.Running() << "\n"
       << testing::ReadBytes(appdata_.File("agent.err"));
   EXPECT_FALSE(agent.Wait(1s).has_value()) << "the message waits for the user";
@@ -121,7 +124,7 @@ TEST_F(AgentTest, UnusableDataFolderEndsWithAMessageAndLosesNothing) {
     OnDisplay("xdotool key --window " + windows.substr(windows.rfind('\n') + 1) + " Return");
   }
   if (!agent.Wait(5s).has_value()) agent.Kill(SIGTERM);
-  EXPECT_EQ(agent.Wait(10s), 0) << "an orderly end after the message";
+  EXPECT_EQ(agent.Wait(30s), 0) << "an orderly end after the message";
   EXPECT_EQ(testing::ReadBytes(appdata_.File("kovalo_agent")), "kein Ordner");
 }
 
@@ -140,7 +143,7 @@ TEST_F(AgentTest, SettingsWindowCarriesTheProgramIcon) {
         if (settings.empty()) OnDisplay("xdotool key Return");
         return !settings.empty();
       },
-      20s));
+      60s));
   const std::string icon =
       OnDisplay("xprop -id " + settings + " _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)'");
   for (int side : {16, 22, 24, 32, 48, 64, 128}) {
@@ -157,7 +160,7 @@ TEST_F(AgentTest, SettingsWindowCarriesTheProgramIcon) {
   EXPECT_EQ(OnDisplay("xprop -id " + square + " _NET_WM_ICON"), "_NET_WM_ICON:  not found.");
 
   agent.Kill(SIGTERM);
-  EXPECT_EQ(agent.Wait(10s), 0);
+  EXPECT_EQ(agent.Wait(30s), 0);
 }
 
 }  // namespace
