@@ -1,6 +1,8 @@
 # Builds the setup program (cmake -P): installs the build into a staging
 # folder, writes the NSIS script with the exact list of installed files (so
-# that the uninstaller removes those and nothing else) and runs makensis.
+# that the setup checks each can be replaced before it replaces any, and the
+# uninstaller removes those and the earlier versions' files, nothing else)
+# and runs makensis.
 # Variables: BUILD_DIR STAGING SCRIPT_IN SCRIPT MAKENSIS plus the values the
 # script template uses (PROJECT_VERSION KOVALO_VERSION_QUAD KOVALO_NSIS_TARGET
 # KOVALO_SETUP_FILE KOVALO_ICON_ICO).
@@ -26,11 +28,38 @@ endif()
 
 file(GLOB_RECURSE files RELATIVE ${STAGING} ${STAGING}/*)
 list(SORT files)
-set(KOVALO_SETUP_DELETE_FILES "")
-set(folders "")
+
+# What earlier versions installed (uninstall.exe aside): the uninstaller
+# removes these too, and an upgrade those no longer shipped. Add a file here
+# when a version stops installing it.
+set(earlier_files
+    KOVALO.dll
+    LICENSE.txt
+    README.md
+    kovalo_agent.exe
+    sdk/KOVALO.def
+    sdk/KOVALO.lib
+    sdk/kovalo_inquiry.h)
+set(all_files ${files} ${earlier_files})
+list(REMOVE_DUPLICATES all_files)
+list(SORT all_files)
+
+set(KOVALO_SETUP_CHECK_FILES "")
 foreach(file IN LISTS files)
   string(REPLACE "/" "\\" windows_file "${file}")
+  string(APPEND KOVALO_SETUP_CHECK_FILES "  !insertmacro CheckReplaceable \"${windows_file}\"\n")
+endforeach()
+
+set(KOVALO_SETUP_DELETE_EARLIER_FILES "")
+set(KOVALO_SETUP_DELETE_FILES "")
+set(folders "")
+foreach(file IN LISTS all_files)
+  string(REPLACE "/" "\\" windows_file "${file}")
   string(APPEND KOVALO_SETUP_DELETE_FILES "  Delete \"$INSTDIR\\${windows_file}\"\n")
+  list(FIND files "${file}" shipped)
+  if(shipped EQUAL -1)
+    string(APPEND KOVALO_SETUP_DELETE_EARLIER_FILES "  Delete \"$INSTDIR\\${windows_file}\"\n")
+  endif()
   get_filename_component(folder "${file}" DIRECTORY)
   while(folder)
     list(APPEND folders "${folder}")

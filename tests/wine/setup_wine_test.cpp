@@ -1,21 +1,29 @@
 // The per-user setup program under Wine, silently (/S) as an administrator
-// rolls it out: what it installs, registers and removes again, and the
-// user's data that it never touches.
+// rolls it out: what it installs, registers and removes again, the user's
+// data that it never touches, and an agent that runs while it works.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/xvfb.h"
 #include "tests/wine/wine_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kovalo::testing::ReadBytes;
+using kovalo::testing::WriteBytes;
 using kovalo::wine::RunWindowsProgram;
 using kovalo::wine::WindowsFile;
 using namespace std::chrono_literals;
@@ -23,6 +31,9 @@ using namespace std::chrono_literals;
 const char kUninstallKey[] =
     "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KovaloAgent";
 const char kRunKey[] = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const char kApprovedKey[] =
+    "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+const char kSettingsKey[] = "HKCU\\Software\\Kovalo";
 
 std::string SetupProgram() {
   for (const auto& entry : fs::directory_iterator(kovalo::wine::WindowsBuildDir())) {
@@ -61,6 +72,23 @@ bool Within(std::chrono::seconds limit, const std::function<bool()>& done) {
   return true;
 }
 
+// The processes of this computer that run the agent: Wine shows a Windows
+// program's own path as the first word of its command line.
+std::set<int> AgentProcesses() {
+  std::set<int> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (!std::all_of(pid.begin(), pid.end(), [](unsigned char c) { return std::isdigit(c); }))
+      continue;
+    std::string first = ReadBytes(entry.path().string() + "/cmdline");
+    first = first.substr(0, first.find('\0'));
+    std::transform(first.begin(), first.end(), first.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    if (first.ends_with("kovalo_agent.exe")) found.insert(std::stoi(pid));
+  }
+  return found;
+}
+
 TEST(SetupOnWindows, SilentInstallAndUninstallForTheUserAloneLeaveTheDataFolder) {
   KOVALO_REQUIRE_WINDOWS_PROGRAM(SetupProgram());
   const fs::path profile = Profile();
@@ -97,6 +125,194 @@ TEST(SetupOnWindows, SilentInstallAndUninstallForTheUserAloneLeaveTheDataFolder)
   EXPECT_FALSE(RegistryValue(kRunKey, "Kovalo Agent").has_value());
   EXPECT_EQ(kovalo::testing::ReadBytes((data / "config.ini").string()), "key = 4711-DEMO\r\n");
   fs::remove_all(data);
+}
+
+// An installation on a display of its own, with the data folder of a
+// configured agent; whatever a test leaves (agents, registry values,
+// programs) is taken away before and after it.
+class SetupWithAgent : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KOVALO_REQUIRE_WINDOWS_PROGRAM(SetupProgram());
+    ASSERT_TRUE(xvfb_.Running());
+    const fs::path profile = Profile();
+    user_ = profile.filename().string();
+    program_dir_ = profile / "AppData/Local/Programs/Kovalo Agent";
+    program_ = program_dir_ / "kovalo_agent.exe";
+    data_ = profile / "AppData/Roaming/kovalo_agent";
+    Clean();
+    fs::create_directories(data_);
+    ASSERT_TRUE(WriteBytes((data_ / "config.ini").string(), "key = 4711-DEMO\r\n"));
+  }
+
+  void TearDown() override {
+    if (!data_.empty()) Clean();
+  }
+
+  kovalo::wine::WineRun Setup(const std::vector<std::string>& args) const {
+    return RunWindowsProgram(SetupProgram(), args, {{"DISPLAY", xvfb_.Display()}}, 180s);
+  }
+  kovalo::wine::WineRun Uninstall() const {
+    return RunWindowsProgram((program_dir_ / "uninstall.exe").string(), {"/S"},
+                             {{"DISPLAY", xvfb_.Display()}}, 120s);
+  }
+
+  // The installed agent, started as the user starts it (by its Windows path),
+  // until its lock is taken.
+  bool StartAgent(kovalo::testing::ChildProcess& agent) const {
+    kovalo::testing::ChildLaunch launch;
+    launch.program = "wine";
+    launch.args = {"C:\\users\\" + user_ +
+                   "\\AppData\\Local\\Programs\\Kovalo Agent\\kovalo_agent.exe"};
+    launch.env = kovalo::wine::WineEnvironment();
+    launch.env.emplace_back("DISPLAY", xvfb_.Display());
+    return agent.Start(launch) && Within(60s, [&] { return Locked(); });
+  }
+  bool Locked() const { return fs::exists(data_ / "kovalo.blk"); }
+
+  // Marks the installed program as an earlier build: bytes behind the image
+  // change the file, not how it runs.
+  void MarkAsEarlierBuild() const {
+    ASSERT_TRUE(WriteBytes(program_.string(), ReadBytes(program_.string()) + "earlier build"));
+  }
+  bool IsEarlierBuild() const { return ReadBytes(program_.string()).ends_with("earlier build"); }
+  // What this setup program installs.
+  static std::string NewBuild() {
+    return ReadBytes(WindowsFile("packaging/windows/staging/kovalo_agent.exe"));
+  }
+
+  void SetRegistry(const std::string& key, const std::string& name, const std::string& type,
+                   const std::string& data) const {
+    const auto run =
+        RunWindowsProgram("reg", {"add", key, "/v", name, "/t", type, "/d", data, "/f"}, {}, 60s);
+    ASSERT_EQ(run.exit_code, std::optional<int>(0)) << run.out << run.err;
+  }
+
+  kovalo::testing::Xvfb xvfb_;
+  std::string user_;
+  fs::path program_dir_;
+  fs::path program_;
+  fs::path data_;
+
+ private:
+  // Run values first: a Wine that starts anew could start the agent by them.
+  void Clean() const {
+    RunWindowsProgram("reg", {"delete", kRunKey, "/v", "Kovalo Agent", "/f"}, {}, 60s);
+    RunWindowsProgram("reg", {"delete", kApprovedKey, "/v", "Kovalo Agent", "/f"}, {}, 60s);
+    RunWindowsProgram("reg", {"delete", kUninstallKey, "/f"}, {}, 60s);
+    RunWindowsProgram("reg", {"delete", kSettingsKey, "/f"}, {}, 60s);
+    kovalo::testing::ChildLaunch end;
+    end.program = "wineserver";
+    end.args = {"-k"};
+    end.env = kovalo::wine::WineEnvironment();
+    kovalo::testing::ChildProcess wineserver;
+    if (wineserver.Start(end)) wineserver.Wait(30s);
+    std::error_code ignored;
+    fs::remove_all(program_dir_, ignored);
+    fs::remove_all(data_, ignored);
+  }
+};
+
+TEST_F(SetupWithAgent, UpgradeEndsTheRunningAgentAndStartsTheNewOneUninstallEndsItForGood) {
+  const auto install = Setup({"/S", "/AUTOSTART=0"});
+  ASSERT_EQ(install.exit_code, std::optional<int>(0)) << install.out << install.err;
+  MarkAsEarlierBuild();
+  kovalo::testing::ChildProcess earlier;
+  ASSERT_TRUE(StartAgent(earlier));
+  const std::set<int> earlier_processes = AgentProcesses();
+  ASSERT_FALSE(earlier_processes.empty());
+
+  const auto upgrade = Setup({"/S"});
+  ASSERT_EQ(upgrade.exit_code, std::optional<int>(0)) << upgrade.out << upgrade.err;
+  EXPECT_EQ(earlier.Wait(30s), std::optional<int>(0)) << "asked to end, it ends in order";
+  EXPECT_EQ(ReadBytes(program_.string()), NewBuild());
+  std::set<int> now;
+  EXPECT_TRUE(Within(60s, [&] {
+    now = AgentProcesses();
+    return !now.empty() && Locked();
+  })) << "the agent runs again";
+  for (int pid : now) EXPECT_EQ(earlier_processes.count(pid), 0u) << pid;
+  EXPECT_FALSE(RegistryValue(kRunKey, "Kovalo Agent").has_value())
+      << "an upgrade keeps the start at log-in switched off";
+
+  const auto uninstall = Uninstall();
+  ASSERT_EQ(uninstall.exit_code, std::optional<int>(0)) << uninstall.out << uninstall.err;
+  EXPECT_TRUE(Within(60s, [&] { return !fs::exists(program_dir_); }))
+      << "left: " << program_dir_.string();
+  EXPECT_TRUE(AgentProcesses().empty());
+  EXPECT_FALSE(Locked()) << "the agent ended in order and let go of its lock";
+  EXPECT_EQ(ReadBytes((data_ / "config.ini").string()), "key = 4711-DEMO\r\n");
+}
+
+TEST_F(SetupWithAgent, SilentUpgradeKeepsTheUsersChoiceAboutStartingWithTheSession) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> install;
+    std::string switched_in_task_manager;  // StartupApproved data; empty: none
+    std::vector<std::string> upgrade;      // /AUTOSTART= counts at a first install only
+    bool run_value;
+  };
+  const Case cases[] = {
+      {"switched off at the first install", {"/S", "/AUTOSTART=0"}, "", {"/S"}, false},
+      {"on", {"/S"}, "", {"/S", "/AUTOSTART=0"}, true},
+      {"on, switched off in Task Manager",
+       {"/S"},
+       "030000000000000000000000",
+       {"/S", "/AUTOSTART=0"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto install = Setup(c.install);
+    ASSERT_EQ(install.exit_code, std::optional<int>(0)) << install.out << install.err;
+    if (!c.switched_in_task_manager.empty())
+      SetRegistry(kApprovedKey, "Kovalo Agent", "REG_BINARY", c.switched_in_task_manager);
+    const auto run_before = RegistryValue(kRunKey, "Kovalo Agent");
+    const auto approved_before = RegistryValue(kApprovedKey, "Kovalo Agent");
+    ASSERT_EQ(run_before.has_value(), c.run_value);
+
+    const auto upgrade = Setup(c.upgrade);
+    ASSERT_EQ(upgrade.exit_code, std::optional<int>(0)) << upgrade.out << upgrade.err;
+    EXPECT_EQ(RegistryValue(kRunKey, "Kovalo Agent"), run_before);
+    EXPECT_EQ(RegistryValue(kApprovedKey, "Kovalo Agent"), approved_before);
+    EXPECT_TRUE(AgentProcesses().empty()) << "none ran before, none is started";
+
+    const auto uninstall = Uninstall();
+    ASSERT_EQ(uninstall.exit_code, std::optional<int>(0)) << uninstall.out << uninstall.err;
+    ASSERT_TRUE(Within(60s, [&] { return !fs::exists(program_dir_); }));
+    EXPECT_FALSE(RegistryValue(kApprovedKey, "Kovalo Agent").has_value());
+  }
+}
+
+// A file that another program keeps open cannot be replaced: the setup says
+// so with a non-zero exit code instead of leaving the earlier program under
+// the new version, and the agent it ended runs again, unchanged.
+TEST_F(SetupWithAgent, AFileThatCannotBeReplacedFailsTheSetup) {
+  const std::string holder_program = WindowsFile("tests/windows/helpers/lock_holder.exe");
+  KOVALO_REQUIRE_WINDOWS_PROGRAM(holder_program);
+  const auto install = Setup({"/S"});
+  ASSERT_EQ(install.exit_code, std::optional<int>(0)) << install.out << install.err;
+  MarkAsEarlierBuild();
+  kovalo::testing::ChildProcess earlier;
+  ASSERT_TRUE(StartAgent(earlier));
+
+  kovalo::testing::TempFolder scratch("kovalo-setup");
+  kovalo::testing::ChildLaunch hold;
+  hold.program = "wine";
+  hold.args = {holder_program, kovalo::wine::WindowsPath((program_dir_ / "README.md").string()),
+               kovalo::wine::WindowsPath(scratch.File("held"))};
+  hold.env = kovalo::wine::WineEnvironment();
+  kovalo::testing::ChildProcess holder;
+  ASSERT_TRUE(holder.Start(hold));
+  ASSERT_TRUE(Within(60s, [&] { return fs::exists(scratch.File("held")); }));
+
+  const auto upgrade = Setup({"/S"});
+  ASSERT_TRUE(upgrade.exit_code.has_value()) << "the setup must end, not wait";
+  EXPECT_NE(*upgrade.exit_code, 0);
+  EXPECT_TRUE(IsEarlierBuild()) << "nothing is replaced when one file cannot be";
+  EXPECT_TRUE(Within(60s, [&] { return !AgentProcesses().empty() && Locked(); }))
+      << "the agent that ran before runs again";
+  holder.Stop(5s);
 }
 
 }  // namespace
