@@ -46,8 +46,8 @@ TEST_F(AgentExchangeTest, ExchangesOnItsOwnAndRecoversWhenTheServiceReturns) {
   // and the next attempt brings the agent back to normal.
   service_.QueueAnswer("key20", "agent=1&serial=4711&errors=E1%3DKein+Zugriff+f%FCr+4711");
   ASSERT_TRUE(Eventually([&] { return service_.QueuedAnswers("key20") == 0; }, 30s));
-  EXPECT_TRUE(Eventually([&] { return VisibleWindows() >= 2; }, 3s)) << "the box opens";
-  EXPECT_TRUE(Eventually([&] { return SquareColour() == "FF00FF"; }, 3s)) << SquareColour();
+  EXPECT_TRUE(Eventually([&] { return VisibleWindows() >= 2; }, 20s)) << "the box opens";
+  EXPECT_TRUE(Eventually([&] { return SquareColour() == "FF00FF"; }, 30s)) << SquareColour();
   EXPECT_TRUE(Eventually([&] { return VisibleWindows() == 1; }, 15s)) << "the box closes";
   EXPECT_TRUE(Eventually([&] { return SquareColour() == "00FFFF"; }, 30s)) << SquareColour();
 

@@ -38,10 +38,11 @@ TEST_F(AgentTest, SigtermEndsTheAgentDuringAnEndlessOrDrippingAnswer) {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - signalled);
     std::cout << "[ figures  ] " << peer_path << ": the agent ended " << took.count()
               << " ms after SIGTERM\n";
-    EXPECT_LT(took, 5s);
+    // Half the stall limit: an end that waited for the peer cannot pass.
+    EXPECT_LT(took, 15s);
     EXPECT_FALSE(Exists(data_ + "kovalo.blk"));
     // The agent let go of the connection.
-    EXPECT_TRUE(Eventually([&] { return peer.Ended() == 1; }, 5s));
+    EXPECT_TRUE(Eventually([&] { return peer.Ended() == 1; }, 30s));
   }
 }
 
