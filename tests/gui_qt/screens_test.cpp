@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,6 +31,13 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb.h"
+
+namespace platform::gui::common {
+// For gtest's messages, found beside the type.
+void PrintTo(const PixelRect& r, std::ostream* out) {
+  *out << '{' << r.x << ", " << r.y << ", " << r.width << ", " << r.height << '}';
+}
+}  // namespace platform::gui::common
 
 namespace {
 
