@@ -315,4 +315,31 @@ TEST_F(SetupWithAgent, AFileThatCannotBeReplacedFailsTheSetup) {
   holder.Stop(5s);
 }
 
+// An agent that no longer reads its messages is ended forcibly after its
+// time, and the setup goes on.
+TEST_F(SetupWithAgent, AnAgentThatDoesNotAnswerIsEndedForcibly) {
+  const std::string unanswering = WindowsFile("tests/windows/helpers/unanswering_agent.exe");
+  KOVALO_REQUIRE_WINDOWS_PROGRAM(unanswering);
+  const auto install = Setup({"/S"});
+  ASSERT_EQ(install.exit_code, std::optional<int>(0)) << install.out << install.err;
+  MarkAsEarlierBuild();
+
+  kovalo::testing::TempFolder scratch("kovalo-setup");
+  kovalo::testing::ChildLaunch launch;
+  launch.program = "wine";
+  launch.args = {unanswering, kovalo::wine::WindowsPath(scratch.File("waiting"))};
+  launch.env = kovalo::wine::WineEnvironment();
+  launch.env.emplace_back("DISPLAY", xvfb_.Display());
+  kovalo::testing::ChildProcess hung;
+  ASSERT_TRUE(hung.Start(launch));
+  ASSERT_TRUE(Within(60s, [&] { return fs::exists(scratch.File("waiting")); }));
+
+  const auto upgrade = Setup({"/S"});
+  ASSERT_EQ(upgrade.exit_code, std::optional<int>(0)) << upgrade.out << upgrade.err;
+  // It reads no message, so only a forced end ends it (Wine does not pass
+  // on the exit code that TerminateProcess gives).
+  EXPECT_TRUE(hung.Wait(10s).has_value()) << "the unanswering agent still runs";
+  EXPECT_EQ(ReadBytes(program_.string()), NewBuild());
+}
+
 }  // namespace
