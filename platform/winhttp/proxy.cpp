@@ -59,8 +59,18 @@ std::optional<Route> Automatic(const std::wstring& url, bool detect,
     options.lpszAutoConfigUrl = script->c_str();
   }
   options.fAutoLogonIfChallenged = TRUE;
+  // The answer is kept here, until a failure or an address change: so the
+  // system is asked for a fresh one, not for what its own caches still hold
+  // from before the change.
+  options.dwFlags |= WINHTTP_AUTOPROXY_NO_CACHE_CLIENT | WINHTTP_AUTOPROXY_NO_CACHE_SVC;
   WINHTTP_PROXY_INFO info{};
-  if (!WinHttpGetProxyForUrl(session.get(), url.c_str(), &options, &info)) return std::nullopt;
+  bool found = WinHttpGetProxyForUrl(session.get(), url.c_str(), &options, &info) != FALSE;
+  if (!found && GetLastError() == ERROR_INVALID_PARAMETER) {
+    // A system from before these flags.
+    options.dwFlags &= ~(WINHTTP_AUTOPROXY_NO_CACHE_CLIENT | WINHTTP_AUTOPROXY_NO_CACHE_SVC);
+    found = WinHttpGetProxyForUrl(session.get(), url.c_str(), &options, &info) != FALSE;
+  }
+  if (!found) return std::nullopt;
   Route route;
   auto proxy = Take(info.lpszProxy);
   auto bypass = Take(info.lpszProxyBypass);

@@ -24,6 +24,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/service_address.h"
 #include "platform/win32/wide.h"
 #include "platform/winhttp/no_answer_reason.h"
 #include "platform/winhttp/proxy.h"
@@ -459,7 +460,12 @@ TransferResult Transfer(const std::string& url, const std::optional<std::string>
   TransferLimits limits = CurrentTransferLimits();
   if (max_answer_bytes != 0 && max_answer_bytes < limits.max_answer_bytes)
     limits.max_answer_bytes = max_answer_bytes;
-  const auto route = winhttp::ProxyFor(*wide_url, proxy_text, started + limits.connect, aborted);
+  // This computer itself is always reached directly: the system's proxy
+  // (or the one discovery names) knows nothing of our loopback.
+  const auto route =
+      !proxy_text && IsLoopbackUrl(url)
+          ? winhttp::Route{}
+          : winhttp::ProxyFor(*wide_url, proxy_text, started + limits.connect, aborted);
   switch (route.state) {
     case winhttp::RouteState::kReady:
       break;

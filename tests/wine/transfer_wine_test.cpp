@@ -89,21 +89,77 @@ class WinHttpTransfer : public ::testing::Test {
     outcome.answered = run.exit_code == 0;
     outcome.log = run.out + run.err;
     if (outcome.answered) outcome.body = kovalo::testing::ReadBytes(folder_.File("answer"));
-    // The probe's own measure, without Wine's start, and its reason:
-    // "answer|none BYTES ms T reason R status S".
-    std::istringstream line(run.out);
-    std::string word, bytes, ms_word, reason_word, status_word;
-    long long ms = 0;
-    int reason = static_cast<int>(NoAnswer::kOther);
-    if (line >> word >> bytes >> ms_word >> ms >> reason_word >> reason >> status_word >>
-        outcome.status) {
-      outcome.took = std::chrono::milliseconds(ms);
-      outcome.reason = static_cast<NoAnswer>(reason);
+    const auto turns = Turns(run.out);
+    if (!turns.empty()) {
+      outcome.took = turns.back().took;
+      outcome.reason = turns.back().reason;
+      outcome.status = turns.back().status;
     }
     return outcome;
   }
 
+  // The probe's line for each transfer, with its own measure (without
+  // Wine's start) and reason: "answer|none BYTES ms T reason R status S".
+  static std::vector<Outcome> Turns(const std::string& out) {
+    std::vector<Outcome> turns;
+    std::istringstream lines(out);
+    std::string text;
+    while (std::getline(lines, text)) {
+      std::istringstream line(text);
+      std::string word, bytes, ms_word, reason_word, status_word;
+      long long ms = 0;
+      int reason = 0;
+      Outcome turn;
+      if (!(line >> word >> bytes >> ms_word >> ms >> reason_word >> reason >> status_word >>
+            turn.status))
+        continue;
+      turn.answered = word == "answer";
+      turn.took = std::chrono::milliseconds(ms);
+      turn.reason = static_cast<NoAnswer>(reason);
+      turns.push_back(turn);
+    }
+    return turns;
+  }
+
   TempFolder folder_{"kovalo-winhttp"};
+};
+
+// While the object lives, the user's proxy settings in the Wine prefix say:
+// take the proxy from the configuration script at `url` (the binary form
+// the system keeps them in: no fixed proxy, no exceptions, the script).
+class ConfigurationScript {
+ public:
+  explicit ConfigurationScript(const std::string& url) {
+    std::string blob;
+    auto add = [&blob](std::uint32_t value) {
+      for (int i = 0; i < 4; ++i) blob += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    add(0x46);  // the settings' mark
+    add(0);     // their version
+    add(5);     // direct, unless the script says otherwise
+    add(0);     // no fixed proxy
+    add(0);     // no exceptions
+    add(static_cast<std::uint32_t>(url.size()));
+    blob += url;
+    std::string hex;
+    for (unsigned char c : blob) {
+      static const char digits[] = "0123456789abcdef";
+      hex += digits[c >> 4];
+      hex += digits[c & 15];
+    }
+    ok_ = RunWindowsProgram("reg", {"add", kKey, "/v", kValue, "/t", "REG_BINARY", "/d", hex, "/f"})
+              .exit_code == 0;
+  }
+  ~ConfigurationScript() { RunWindowsProgram("reg", {"delete", kKey, "/v", kValue, "/f"}); }
+  ConfigurationScript(const ConfigurationScript&) = delete;
+  ConfigurationScript& operator=(const ConfigurationScript&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  static constexpr const char* kKey =
+      "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
+  static constexpr const char* kValue = "DefaultConnectionSettings";
+  bool ok_ = false;
 };
 
 TEST_F(WinHttpTransfer, PostsTheBodyAndReturnsTheAnswerByteForByte) {
@@ -366,6 +422,63 @@ TEST_F(WinHttpCertificates, ACertificateWithoutATrustedChainBringsNoAnswer) {
   // channel error (ERROR_WINHTTP_SECURE_CHANNEL_ERROR, no secure-failure
   // flags), which names no reason; Windows names it.
   if (!named) GTEST_SKIP() << "this WinHTTP does not say what is wrong with a certificate";
+}
+
+// Without a proxy text the system's settings apply, here a configuration
+// script: the proxy it names carries the request, one that cannot be
+// reached is the reason for no answer, and loopback never goes through it.
+// (That a process asks again after a failure cannot be seen here: Wine
+// keeps a script it has fetched for the rest of the process, whatever the
+// flags say.)
+TEST_F(WinHttpTransfer, TheProxyAConfigurationScriptNamesCarriesTheRequest) {
+  ReferenceService service;
+  ASSERT_TRUE(service.Running()) << service.ServerLog();
+  const int pac_port = kovalo::testing::FreeLoopbackPort();
+  const int dead = kovalo::testing::FreeLoopbackPort();
+  const std::string pac_log = folder_.File("pac.log");
+  platform_test::Child pac({"python3", std::string(KOVALO_SOURCE_DIR) + "/tests/wine/pac_server.py",
+                            std::to_string(pac_port), "127.0.0.1:" + std::to_string(dead),
+                            "127.0.0.1:" + std::to_string(service.Port())},
+                           {}, pac_log);
+  ASSERT_TRUE(pac.started() && platform_test::WaitForPort(pac_port));
+  ConfigurationScript script("http://127.0.0.1:" + std::to_string(pac_port) + "/proxy.pac");
+  ASSERT_TRUE(script.ok());
+  const std::string url = "http://kovalo-pac-test.invalid/ext20.php";
+
+  const auto refused = Load(url);
+  EXPECT_FALSE(refused.answered);
+  EXPECT_EQ(refused.reason, NoAnswer::kProxyRefused) << refused.log;
+
+  ASSERT_TRUE(service.QueueAnswer("ext20", "via script"));
+  const auto carried = Load(url);
+  ASSERT_TRUE(carried.answered) << carried.log;
+  EXPECT_EQ(carried.body, "via script");
+  EXPECT_EQ(kovalo::testing::ReadBytes(pac_log), "pac 1\npac 2\n");
+
+  ASSERT_TRUE(service.QueueAnswer("ext20", "direct"));
+  const auto direct = Load(service.Url("ext20"));
+  ASSERT_TRUE(direct.answered) << direct.log;
+  EXPECT_EQ(direct.body, "direct");
+  EXPECT_EQ(kovalo::testing::ReadBytes(pac_log), "pac 1\npac 2\n") << "loopback asked the script";
+}
+
+// A script that never comes spends the connect limit, not more, and an
+// abort ends the wait for it.
+TEST_F(WinHttpTransfer, WaitingForTheConfigurationScriptCountsAgainstTheConnectLimit) {
+  SilentListener silent;
+  ASSERT_NE(silent.port(), 0);
+  ConfigurationScript script("http://127.0.0.1:" + std::to_string(silent.port()) + "/proxy.pac");
+  ASSERT_TRUE(script.ok());
+  const std::string url = "http://kovalo-pac-test.invalid/ext20.php";
+  const auto limited = Load(url, {"--connect-ms=1500"});
+  EXPECT_FALSE(limited.answered);
+  EXPECT_EQ(limited.reason, NoAnswer::kConnectTimeout) << limited.log;
+  EXPECT_GE(limited.took, 1400ms) << limited.log;
+  EXPECT_LT(limited.took, 6s) << limited.log;
+  const auto aborted = Load(url, {"--abort-after-ms=500"});
+  EXPECT_FALSE(aborted.answered);
+  EXPECT_EQ(aborted.reason, NoAnswer::kAborted) << aborted.log;
+  EXPECT_LT(aborted.took, 2500ms) << aborted.log;
 }
 
 }  // namespace

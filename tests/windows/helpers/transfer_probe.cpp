@@ -4,11 +4,15 @@
 //   transfer_probe OUT URL [--port=P] [--proxy=X] [--method=M] [--body=FILE]
 //                  [--connect-ms=N] [--stall-ms=N] [--max-bytes=N]
 //                  [--low-speed=BYTES/MS] [--abort-after-ms=N] [--call-max=N]
+//                  [--times=N]
 //
 // Writes the answer body into OUT and prints "answer N ms T", or prints
 // "none 0 ms T reason R status S" (R: the number of platform::NoAnswer, S:
 // the HTTP status) and ends with 3 when no answer arrived. --call-max is the
-// per-call answer limit, --max-bytes the process-wide one.
+// per-call answer limit, --max-bytes the process-wide one. --times makes
+// that many transfers one after the other in this one process (what a
+// transfer remembers for the next), a line for each; the status is the
+// last one's.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -40,6 +44,7 @@ int main() {
   std::string method = "POST", body;
   std::optional<long long> abort_after;
   std::uint64_t call_max = 0;
+  int times = 1;
   platform::TransferLimits limits = platform::CurrentTransferLimits();
   for (int i = 3; i < argc; ++i) {
     const std::string arg = Utf8(wide[i]);
@@ -68,6 +73,8 @@ int main() {
       abort_after = std::stoll(value);
     else if (name == "--call-max")
       call_max = std::stoull(value);
+    else if (name == "--times")
+      times = std::stoi(value);
     else {
       std::fprintf(stderr, "unknown option %s\n", arg.c_str());
       return 2;
@@ -81,16 +88,21 @@ int main() {
       platform::AbortTransfers();
     });
   }
-  const auto started = std::chrono::steady_clock::now();
-  const auto result = platform::Transfer(url, port, proxy, method, body, call_max);
-  const auto& answer = result.body;
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - started)
-                      .count();
+  int status = 3;
+  for (int turn = 0; turn < times; ++turn) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = platform::Transfer(url, port, proxy, method, body, call_max);
+    const auto& answer = result.body;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - started)
+                        .count();
+    if (answer && !WriteBytes(out, *answer)) return 4;
+    std::printf("%s %zu ms %lld reason %d status %d\n", answer ? "answer" : "none",
+                answer ? answer->size() : 0, static_cast<long long>(ms),
+                static_cast<int>(result.reason), result.http_status);
+    std::fflush(stdout);
+    status = answer ? 0 : 3;
+  }
   if (aborter.joinable()) aborter.join();
-  if (answer && !WriteBytes(out, *answer)) return 4;
-  std::printf("%s %zu ms %lld reason %d status %d\n", answer ? "answer" : "none",
-              answer ? answer->size() : 0, static_cast<long long>(ms),
-              static_cast<int>(result.reason), result.http_status);
-  return answer ? 0 : 3;
+  return status;
 }
