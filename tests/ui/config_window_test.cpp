@@ -401,7 +401,10 @@ TEST_F(ConfigWindowTest, LogButtons) {
   EXPECT_EQ(text, QString::fromStdString("Die Datei: " + FILEPATH +
                                          "download.log wurde noch nicht generiert."));
   EXPECT_EQ(title, QStringLiteral("Hinweis:942"));
-  EXPECT_EQ(viewer_text, QStringLiteral("hochgeladen\nfrei.txt"));
+  // The log, then the heading of the journal's lines (none yet).
+  const std::string shown = "hochgeladen\nfrei.txt\n" + std::string(35, '=') +
+                            "\nJournal (journal.log), neueste Einträge zuerst:\n";
+  EXPECT_EQ(viewer_text, QString::fromStdString(shown));
   EXPECT_TRUE(config_blocked);
 }
 
