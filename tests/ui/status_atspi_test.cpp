@@ -90,6 +90,23 @@ TEST(StatusForScreenReaders, NameAndDescriptionFollowTheColour) {
   char self[4096] = {};
   ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
 
+  // What the square's tooltip says at each step, as the agent words it.
+  std::vector<std::pair<std::string, std::string>> expected = {
+      Expected(kovalo::StatusToolTip(kovalo::kColourHealthy, ""))};
+  std::string last_exchange;
+  for (const int colour : kColours) {
+    if (colour != kovalo::kColourInFlight) last_exchange = platform::TimeText(kNow);
+    expected.push_back(Expected(kovalo::StatusToolTip(colour, last_exchange)));
+  }
+  QJsonArray wanted;
+  for (const auto& [name, description] : expected) {
+    wanted.append(
+        QJsonArray{QString::fromStdString(Utf8(name)), QString::fromStdString(Utf8(description))});
+  }
+  const std::string expected_file = folder.File("expected.json");
+  ASSERT_TRUE(
+      kovalo::testing::WriteBytes(expected_file, QJsonDocument(wanted).toJson().toStdString()));
+
   kovalo::testing::ChildLaunch launch;
   launch.program = "dbus-run-session";
   launch.args = {"--",
@@ -97,7 +114,7 @@ TEST(StatusForScreenReaders, NameAndDescriptionFollowTheColour) {
                  KOVALO_SOURCE_DIR "/tests/ui/status_atspi_reader.py",
                  steps,
                  out,
-                 std::to_string(kColours.size() + 1),
+                 expected_file,
                  self,
                  "--gtest_filter=StatusAtspiScene.Show"};
   launch.env = {{"DISPLAY", server.Display()},
@@ -116,17 +133,10 @@ TEST(StatusForScreenReaders, NameAndDescriptionFollowTheColour) {
   ASSERT_FALSE(result.isEmpty()) << ReadBytes(folder.File("reader.err"));
   ASSERT_EQ(result["error"].toString().toStdString(), "") << ReadBytes(folder.File("reader.err"));
 
-  // What the square's tooltip says at each step, as the agent words it.
-  std::vector<std::pair<std::string, std::string>> expected = {
-      Expected(kovalo::StatusToolTip(kovalo::kColourHealthy, ""))};
-  std::string last_exchange;
-  for (const int colour : kColours) {
-    if (colour != kovalo::kColourInFlight) last_exchange = platform::TimeText(kNow);
-    expected.push_back(Expected(kovalo::StatusToolTip(colour, last_exchange)));
-  }
+  // The reader stops at the first step whose state did not come.
   const QJsonArray states = result["states"].toArray();
-  ASSERT_EQ(states.size(), static_cast<qsizetype>(expected.size()));
-  for (std::size_t i = 0; i < expected.size(); ++i) {
+  EXPECT_EQ(states.size(), static_cast<qsizetype>(expected.size()));
+  for (std::size_t i = 0; i < expected.size() && i < static_cast<std::size_t>(states.size()); ++i) {
     SCOPED_TRACE(i);
     const QJsonArray state = states[static_cast<qsizetype>(i)].toArray();
     EXPECT_EQ(state[0].toString().toStdString(), Utf8(expected[i].first));
