@@ -290,7 +290,10 @@ TEST(ScreensScene, ChangeOnX) {
   auto window = Dialog::Create(nullptr, {1500, 700}, {300, 200}, frameless);
   window->SetBackground(colour::kPaleGrey);
   window->Show();
-  OnScreensChanged([&square] { PlaceWindow(*square, TopRightOfPrimary()); });
+  std::weak_ptr<Dialog> weak = square;
+  OnScreensChanged([weak] {
+    if (auto s = weak.lock()) PlaceWindow(*s, TopRightOfPrimary());
+  });
   ASSERT_TRUE(gt::PumpUntil([&] { return gt::IsShown(gt::IdOf(*window)); }));
 
   gt::OverrideScreens(gt::ScreenList{{{0, 0, 1280, 1024}}, 0});
