@@ -6,21 +6,15 @@
 #include <memory>
 #include <vector>
 
+#include "platform/qt/xcb_reply.h"
+
 namespace platform::gui::qt {
 
 namespace {
 
-struct FreeReply {
-  void operator()(void* reply) const { std::free(reply); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
-
 // An atom nobody interned yet is held by no window either.
 xcb_atom_t ExistingAtom(xcb_connection_t* c, const char* name) {
-  const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-  return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+  return AtomNamed(c, name, true);
 }
 
 std::vector<std::uint32_t> Values32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,

@@ -11,33 +11,17 @@
 #include <vector>
 
 #include "platform/qt/gui_internal.h"
+#include "platform/qt/xcb_reply.h"
 
 namespace platform::gui::qt {
-
-namespace {
-
-struct FreeReply {
-  void operator()(void* reply) const { std::free(reply); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-  const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-      nullptr));
-  return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
-
-}  // namespace
 
 void KeepOffTaskList(QWidget& window) {
   const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || x11->connection() == nullptr) return;
   xcb_connection_t* const c = x11->connection();
-  static const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
-  static const xcb_atom_t wanted[] = {Atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                      Atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+  static const xcb_atom_t state = AtomNamed(c, "_NET_WM_STATE");
+  static const xcb_atom_t wanted[] = {AtomNamed(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                      AtomNamed(c, "_NET_WM_STATE_SKIP_PAGER")};
   if (state == XCB_ATOM_NONE) return;
   const auto id = static_cast<xcb_window_t>(window.winId());
 

@@ -20,6 +20,7 @@
 #include "platform/gui/dialog.h"
 #include "platform/gui/user_busy.h"
 #include "platform/qt/x11_full_screen.h"
+#include "platform/qt/xcb_reply.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/toolkit.h"
@@ -47,15 +48,14 @@ struct XWindow {
 class FullScreenX11 : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new kovalo::testing::Xvfb();
+    server_ = std::make_unique<kovalo::testing::Xvfb>();
     if (!server_->Running()) return;
     connection_ = xcb_connect(server_->Display().c_str(), nullptr);
   }
   static void TearDownTestSuite() {
     if (connection_ != nullptr) xcb_disconnect(connection_);
     connection_ = nullptr;
-    delete server_;
-    server_ = nullptr;
+    server_.reset();
   }
   void SetUp() override {
     ASSERT_TRUE(server_->Running());
@@ -64,15 +64,7 @@ class FullScreenX11 : public ::testing::Test {
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
   }
 
-  xcb_atom_t Atom(const char* name) {
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(
-            connection_,
-            xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name),
-            nullptr),
-        &std::free);
-    return reply ? reply->atom : XCB_ATOM_NONE;
-  }
+  xcb_atom_t Atom(const char* name) { return platform::gui::qt::AtomNamed(connection_, name); }
   void SetAtoms(xcb_window_t w, const char* property, xcb_atom_t type,
                 const std::vector<uint32_t>& values) {
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, w, Atom(property), type, 32,
@@ -82,25 +74,25 @@ class FullScreenX11 : public ::testing::Test {
   // Creates the windows bottom to top, asks, and takes them away again.
   bool Busy(const std::vector<XWindow>& windows) {
     std::vector<xcb_window_t> made;
-    for (const XWindow& spec : windows) {
+    for (const XWindow& wanted : windows) {
       const xcb_window_t w = xcb_generate_id(connection_);
-      const uint32_t values[] = {spec.override_redirect ? 1u : 0u};
+      const uint32_t values[] = {wanted.override_redirect ? 1u : 0u};
       xcb_create_window(connection_, XCB_COPY_FROM_PARENT, w, root_,
-                        static_cast<int16_t>(spec.rect.x), static_cast<int16_t>(spec.rect.y),
-                        static_cast<uint16_t>(spec.rect.width),
-                        static_cast<uint16_t>(spec.rect.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                        static_cast<int16_t>(wanted.rect.x), static_cast<int16_t>(wanted.rect.y),
+                        static_cast<uint16_t>(wanted.rect.width),
+                        static_cast<uint16_t>(wanted.rect.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                         XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
       SetAtoms(w, "_NET_WM_PID", XCB_ATOM_CARDINAL,
-               {spec.own ? static_cast<uint32_t>(::getpid()) : 4242u});
-      if (spec.full_screen) {
+               {wanted.own ? static_cast<uint32_t>(::getpid()) : 4242u});
+      if (wanted.full_screen) {
         SetAtoms(w, "_NET_WM_STATE", XCB_ATOM_ATOM,
                  {Atom("_NET_WM_STATE_ABOVE"), Atom("_NET_WM_STATE_FULLSCREEN")});
       }
-      if (spec.desktop_type) {
+      if (wanted.desktop_type) {
         SetAtoms(w, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, {Atom("_NET_WM_WINDOW_TYPE_DESKTOP")});
       }
-      if (spec.active) SetAtoms(root_, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {w});
-      if (spec.mapped) xcb_map_window(connection_, w);
+      if (wanted.active) SetAtoms(root_, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {w});
+      if (wanted.mapped) xcb_map_window(connection_, w);
       made.push_back(w);
     }
     // Asked on the same connection: the server has carried out all of the
@@ -113,12 +105,12 @@ class FullScreenX11 : public ::testing::Test {
     return busy;
   }
 
-  static kovalo::testing::Xvfb* server_;
+  static std::unique_ptr<kovalo::testing::Xvfb> server_;
   static xcb_connection_t* connection_;
   xcb_window_t root_ = 0;
 };
 
-kovalo::testing::Xvfb* FullScreenX11::server_ = nullptr;
+std::unique_ptr<kovalo::testing::Xvfb> FullScreenX11::server_;
 xcb_connection_t* FullScreenX11::connection_ = nullptr;
 
 TEST_F(FullScreenX11, WithoutAWindowManagerTheTopMostCoveringWindowCounts) {
