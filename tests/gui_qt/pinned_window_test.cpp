@@ -16,6 +16,7 @@
 #include "platform/gui/dialog.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/scene_child.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb.h"
 
@@ -60,19 +61,10 @@ TEST(PinnedWindow, HintsLetTheDesktopLeaveItWherePut) {
   ASSERT_TRUE(server.Running());
   kovalo::testing::TempFolder folder;
   const std::string ready = folder.File("ready");
-  kovalo::testing::ChildLaunch launch;
-  launch.program = "/proc/self/exe";
-  launch.args = {"--gtest_filter=PinnedScene.Show"};
-  launch.env = {{"DISPLAY", server.Display()}, {"QT_QPA_PLATFORM", "xcb"}, {kChildVariable, ready}};
-  launch.stderr_path = folder.File("child.err");
   kovalo::testing::ChildProcess child;
-  ASSERT_TRUE(child.Start(launch));
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (kovalo::testing::ReadBytes(ready).empty() && child.Running() &&
-         std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_FALSE(kovalo::testing::ReadBytes(ready).empty())
+  ASSERT_TRUE(kovalo::testing::StartScene(child, server.Display(), "PinnedScene.Show",
+                                          kChildVariable, ready, folder.File("child.err")));
+  ASSERT_TRUE(kovalo::testing::AwaitSceneFile(child, ready))
       << kovalo::testing::ReadBytes(folder.File("child.err"));
 
   // The 12 x 12 window in the top right-hand corner.
