@@ -62,7 +62,12 @@ Xvfb::~Xvfb() {
 bool Xvfb::Launch(int number) {
   ChildLaunch launch;
   launch.program = "Xvfb";
-  launch.args = {":" + std::to_string(number), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
+  // -noreset: by default the server resets when its last client leaves, and
+  // refuses a client that connects during the reset. A test that polls with
+  // short-lived tools (xdotool, import) while the program under test
+  // starts would now and then see that program fail to open its display.
+  launch.args = {
+      ":" + std::to_string(number), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"};
   if (!server_.Start(launch)) return false;
   const auto end = std::chrono::steady_clock::now() + kStartLimit;
   while (std::chrono::steady_clock::now() < end) {
