@@ -90,6 +90,10 @@ TEST_F(FakeClock, TimestampCountsLocalWallClockSeconds) {
 // The real clock under several time zones: the count follows the local wall
 // clock, so it differs from the Unix time by the zone's offset.
 TEST(Timestamp, FollowsTheLocalZone) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows takes local time from the system, never from TZ "
+                  "(tests/windows/clock_win32_test.cpp)";
+#endif
   const char* old = std::getenv("TZ");
   const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
   struct Zone {
