@@ -121,13 +121,20 @@ void PrintTo(const Client& client, std::ostream* out) {
 class ClientTest : public ::testing::TestWithParam<Client> {
  protected:
   void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Another language's runtime loads a sanitizer-built library only with
+    // the sanitizer's runtime preloaded, and then reports its own leaks and
+    // faults; the plain build runs these clients.
+    GTEST_SKIP() << "the library is built with a sanitizer";
+#endif
     for (const char* tool : GetParam().tools)
       if (!OnPath(tool))
         GTEST_SKIP() << tool << " is not installed (scripts/install-deps installs it)";
     ASSERT_FALSE(folder_.Path().empty());
     if (GetParam().build) {
       const auto command = GetParam().build(folder_);
-      ChildLaunch launch{command[0], {command.begin() + 1, command.end()}};
+      ChildLaunch launch =
+          kovalo::testing::Command(command[0], {command.begin() + 1, command.end()});
       const Outcome built = RunChild(launch, folder_, 300s);
       ASSERT_EQ(built.status, 0) << "building the " << GetParam().name << " client failed:\n"
                                  << built.output;
@@ -139,7 +146,7 @@ class ClientTest : public ::testing::TestWithParam<Client> {
                                  const std::string& von, const std::string& bis,
                                  const std::string& vorgang) {
     const auto command = GetParam().program(folder_);
-    ChildLaunch launch{command[0], {command.begin() + 1, command.end()}};
+    ChildLaunch launch = kovalo::testing::Command(command[0], {command.begin() + 1, command.end()});
     const std::string out = folder_.File("answer-" + std::to_string(++calls_));
     for (const auto& argument : {out, obj, von, bis, vorgang}) launch.args.push_back(argument);
     launch.env = {{"KOVALO_SERVICE_URL", base_url}, {"LD_LIBRARY_PATH", InquiryFolder()}};
