@@ -188,6 +188,12 @@ class AgentOnWayland : public AgentTest {
     }
     return opened();
   }
+  // For a click that opened nothing: where XWayland has the pointer, its
+  // windows, and how the agent fares.
+  std::string ClickReport() {
+    return "pointer: " + RunOn(weston_->XDisplay(), "xdotool getmouselocation") + "\nwindows:\n" +
+           RunOn(weston_->XDisplay(), "xwininfo -root -tree") + "\n" + StartReport(agent_);
+  }
   // Whether XWayland has the pointer over the square: the window under it
   // is the agent's 12 x 12 one (weston's window manager frames it, so it is
   // not a top-level window there).
@@ -219,10 +225,14 @@ TEST_F(AgentOnWayland, SquareInTheTopRightCornerAndAClickOpensTheSettings) {
       30s))
       << "no healthy square at 1012,0; " << weston_->Log();
 
-  EXPECT_TRUE(ClickSquareUntil(1017, 5, [&] {
-    return !RunOn(weston_->XDisplay(), "xdotool search --onlyvisible --name '^Kovalo Agent 1.0.5'")
-                .empty();
-  })) << "a click on the square opens the settings window";
+  EXPECT_TRUE(
+      ClickSquareUntil(1017, 5,
+                       [&] {
+                         return !RunOn(weston_->XDisplay(),
+                                       "xdotool search --onlyvisible --name '^Kovalo Agent 1.0.5'")
+                                     .empty();
+                       }))
+      << "a click on the square opens the settings window; " << ClickReport();
 
   agent_.Kill(SIGTERM);
   EXPECT_EQ(agent_.Wait(10s), 0);
@@ -282,7 +292,7 @@ TEST_F(AgentOnWayland, TwoScreensWithThePrimaryOnTheRight) {
   ASSERT_TRUE(ClickSquareUntil(1593, 5, [&] {
     id = RunOn(weston_->XDisplay(), "xdotool search --onlyvisible --name '^Kovalo Agent 1.0.5'");
     return !id.empty();
-  }));
+  })) << ClickReport();
   // Shown before the compositor has put its frame in place: ask again.
   const std::regex x_of("Absolute upper-left X: +(-?[0-9]+)");
   std::string geometry;
