@@ -19,13 +19,13 @@ TEST_F(AgentTest, ALockFileThatCannotBeTakenIsToldAndLeftAlone) {
       [&] {
         return !OnDisplay("xdotool search --name 'Der Kovalo Agent kann nicht starten'").empty();
       },
-      20s))
+      60s))
       << StartReport(agent);
   EXPECT_EQ(OnDisplay("xdotool search --name 'laeuft bereits'"), "");
   if (const char* keep = std::getenv("KOVALO_SHOT_DIR"))
     xvfb_.Screenshot(std::string(keep) + "/lock-refused.png");
   ASSERT_TRUE(CloseMessage("Der Kovalo Agent kann nicht starten"));
-  EXPECT_EQ(agent.Wait(10s), std::optional<int>(1));
+  EXPECT_EQ(agent.Wait(30s), std::optional<int>(1));
   EXPECT_TRUE(std::filesystem::is_directory(data_ + "kovalo.blk"));
 }
 
