@@ -36,7 +36,9 @@ TEST(ClockWindows, LocalTimeIsTheSystemsWhateverTzSays) {
         1440;
     EXPECT_LE(diff, 1) << now.hour << ":" << now.minute << " against " << before.wHour << ":"
                        << before.wMinute;
-    if (diff == 0) EXPECT_EQ(now.day, before.wDay);
+    if (diff == 0) {
+      EXPECT_EQ(now.day, before.wDay);
+    }
   }
 }
 
