@@ -16,6 +16,7 @@
 #include "tests/platform/fixtures/test_pki.h"
 #include "tests/platform/local_fixtures.h"
 #include "tests/support/hostile_peer.h"
+#include "tests/support/silent_listener.h"
 
 using namespace std::chrono_literals;
 using platform::NoAnswer;
@@ -25,30 +26,6 @@ using platform_test::Pki;
 using platform_test::TlsServer;
 
 namespace {
-
-// A loopback port that takes connections into its backlog and never says a
-// word: a TLS handshake there waits for ever.
-class SilentListener {
- public:
-  SilentListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::listen(fd_, 8) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-      port_ = ntohs(addr.sin_port);
-  }
-  ~SilentListener() { ::close(fd_); }
-  SilentListener(const SilentListener&) = delete;
-  SilentListener& operator=(const SilentListener&) = delete;
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 // auth_proxy.py: wants "kovalo:s3cret" and forwards to `target_port`.
 class AuthProxy {
@@ -110,7 +87,7 @@ void ExpectNoAnswer(const platform::TransferResult& result, const Expected& expe
 }
 
 TEST_F(TransferReasons, EachFailureNamesItsReason) {
-  SilentListener silent;
+  kovalo::testing::SilentListener silent;
   ASSERT_NE(silent.port(), 0);
   kovalo::testing::HostilePeer peer;
   ASSERT_TRUE(peer.Running());

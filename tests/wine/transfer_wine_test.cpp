@@ -19,6 +19,7 @@
 #include "tests/support/free_port.h"
 #include "tests/support/hostile_peer.h"
 #include "tests/support/reference_service.h"
+#include "tests/support/silent_listener.h"
 #include "tests/support/temp_folder.h"
 #include "tests/wine/wine_run.h"
 
@@ -41,32 +42,6 @@ struct Outcome {
   NoAnswer reason = NoAnswer::kOther;
   int status = 0;
   std::string log;
-};
-
-// A loopback port that takes connections into its queue and never says a
-// word: a TLS handshake there never ends.
-class SilentListener {
- public:
-  SilentListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::listen(fd_, 16) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-      port_ = ntohs(addr.sin_port);
-  }
-  ~SilentListener() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  SilentListener(const SilentListener&) = delete;
-  SilentListener& operator=(const SilentListener&) = delete;
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
 };
 
 class WinHttpTransfer : public ::testing::Test {
@@ -238,7 +213,7 @@ TEST_F(WinHttpTransfer, AHostUnderInvalidIsNotResolved) {
 }
 
 TEST_F(WinHttpTransfer, AHandshakeThatNeverEndsStopsAtTheConnectLimit) {
-  SilentListener silent;
+  kovalo::testing::SilentListener silent;
   ASSERT_NE(silent.port(), 0);
   const auto got = Load("https://127.0.0.1:" + std::to_string(silent.port()) + "/key20.php",
                         {"--connect-ms=1500"});
@@ -465,7 +440,7 @@ TEST_F(WinHttpTransfer, TheProxyAConfigurationScriptNamesCarriesTheRequest) {
 // A script that never comes spends the connect limit, not more, and an
 // abort ends the wait for it.
 TEST_F(WinHttpTransfer, WaitingForTheConfigurationScriptCountsAgainstTheConnectLimit) {
-  SilentListener silent;
+  kovalo::testing::SilentListener silent;
   ASSERT_NE(silent.port(), 0);
   ConfigurationScript script("http://127.0.0.1:" + std::to_string(silent.port()) + "/proxy.pac");
   ASSERT_TRUE(script.ok());
