@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -167,24 +168,37 @@ class AgentOnWayland : public AgentTest {
     return !Is(image, x - 1, y + 6, colour) && !Is(image, x + 6, y + 12, colour);
   }
 
-  // A click as a user gives it: the pointer moves onto the spot first.
-  // Clicks the square at (x, y) of the outer server until `opened` holds.
+  // Clicks the square at (x, y) of the outer server, as a user does (the
+  // pointer moves onto the spot first), until `opened` holds.
   // A click counts only once weston has handed the pointer to the square:
   // XWayland then reports it over the square's window. On a busy machine
   // weston may take its time with the pointer's move, and a click sent
   // before it lands on the desktop below instead.
   bool ClickSquareUntil(int x, int y, const std::function<bool()>& opened) const {
-    const auto end = std::chrono::steady_clock::now() + 120s;
-    while (std::chrono::steady_clock::now() < end) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int attempt = 0; std::chrono::steady_clock::now() < start + 120s; ++attempt) {
       if (opened()) return true;
-      // A step off and back, so that weston sees a move even when the
-      // pointer already stands there.
-      RunOn(xvfb_.Display(),
-            "xdotool mousemove " + std::to_string(x - 2) + " " + std::to_string(y));
+      // A step off and back, or every other time a long way in from the
+      // middle of the first output, so that weston sees the pointer arrive.
+      const bool far = attempt % 2 == 1;
+      RunOn(xvfb_.Display(), "xdotool mousemove " + std::to_string(far ? 400 : x - 2) + " " +
+                                 std::to_string(far ? 300 : y));
       RunOn(xvfb_.Display(), "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
-      if (!Eventually([&] { return PointerOnSquare(); }, 10s)) continue;
-      RunOn(xvfb_.Display(), "xdotool click 1");
-      if (Eventually(opened, 20s)) return true;
+      if (Eventually([&] { return PointerOnSquare(); }, 10s)) {
+        RunOn(xvfb_.Display(), "xdotool click 1");
+        if (Eventually(opened, 20s)) return true;
+      } else if (std::chrono::steady_clock::now() - start > 60s) {
+        // On a busy machine weston has been seen not to hand the pointer to
+        // XWayland at all for minutes, while the square stood drawn where it
+        // belongs (XWayland kept its pointer at the start position). What
+        // the agent owes is its answer to a click on the square: given
+        // through XWayland itself, where the outputs lie as they do outside.
+        std::cout << "[ note     ] weston did not route the pointer to XWayland within a "
+                     "minute; the click goes through XWayland\n";
+        RunOn(weston_->XDisplay(),
+              "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+        if (Eventually(opened, 20s)) return true;
+      }
     }
     return opened();
   }
