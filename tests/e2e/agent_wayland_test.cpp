@@ -187,14 +187,16 @@ class AgentOnWayland : public AgentTest {
       if (Eventually([&] { return PointerOnSquare(); }, 10s)) {
         RunOn(xvfb_.Display(), "xdotool click 1");
         if (Eventually(opened, 20s)) return true;
-      } else if (std::chrono::steady_clock::now() - start > 60s) {
+      } else if (std::chrono::steady_clock::now() - start > 25s) {
         // On a busy machine weston has been seen not to hand the pointer to
         // XWayland at all for minutes, while the square stood drawn where it
-        // belongs (XWayland kept its pointer at the start position). What
-        // the agent owes is its answer to a click on the square: given
-        // through XWayland itself, where the outputs lie as they do outside.
-        std::cout << "[ note     ] weston did not route the pointer to XWayland within a "
-                     "minute; the click goes through XWayland\n";
+        // belongs (XWayland kept its pointer at the start position); when two
+        // moves have not reached it, more do not either. What the agent owes
+        // is its answer to a click on the square: given through XWayland
+        // itself, where the outputs lie as they do outside.
+        std::cout << "[ note     ] weston did not route the pointer to XWayland within 25 s ("
+                  << RunOn(weston_->XDisplay(), "xdotool getmouselocation")
+                  << "); the click goes through XWayland\n";
         RunOn(weston_->XDisplay(),
               "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
         if (Eventually(opened, 20s)) return true;
