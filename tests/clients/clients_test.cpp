@@ -20,6 +20,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/free_port.h"
 #include "tests/support/reference_service.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -121,7 +122,7 @@ void PrintTo(const Client& client, std::ostream* out) {
 class ClientTest : public ::testing::TestWithParam<Client> {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(KOVALO_TEST_UNDER_ASAN) || defined(KOVALO_TEST_UNDER_TSAN)
     // Another language's runtime loads a sanitizer-built library only with
     // the sanitizer's runtime preloaded, and then reports its own leaks and
     // faults; the plain build runs these clients.

@@ -14,6 +14,7 @@
 
 #include "platform/transfer.h"
 #include "tests/support/hostile_peer.h"
+#include "tests/support/sanitizers.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -25,7 +26,7 @@ constexpr std::uint64_t kMiB = 1 << 20;
 
 // A sanitizer's shadow memory and its quarantine of freed blocks make
 // resident memory no measure of the program's own.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(KOVALO_TEST_UNDER_ASAN) || defined(KOVALO_TEST_UNDER_TSAN)
 constexpr bool kMemoryIsMeasurable = false;
 #else
 constexpr bool kMemoryIsMeasurable = true;
@@ -93,7 +94,7 @@ TEST_F(TransferLimits, AnswerUpToTheSizeLimitArrivesOneByteMoreIsNoAnswer) {
 }
 
 TEST_F(TransferLimits, EndlessAnswerEndsAtTheDefaultLimitInBoundedMemory) {
-#if defined(__SANITIZE_THREAD__)
+#if defined(KOVALO_TEST_UNDER_TSAN)
   // Half a gigabyte through ThreadSanitizer's instrumented copies takes
   // minutes and gigabytes of shadow, and one thread shows no race; the
   // scaled-down limits above run here too.

@@ -149,7 +149,7 @@ class SetupWithAgent : public ::testing::Test {
     if (!data_.empty()) Clean();
   }
 
-  kovalo::wine::WineRun Setup(const std::vector<std::string>& args) const {
+  kovalo::wine::WineRun RunSetup(const std::vector<std::string>& args) const {
     return RunWindowsProgram(SetupProgram(), args, {{"DISPLAY", xvfb_.Display()}}, 180s);
   }
   kovalo::wine::WineRun Uninstall() const {
@@ -214,7 +214,7 @@ class SetupWithAgent : public ::testing::Test {
 };
 
 TEST_F(SetupWithAgent, UpgradeEndsTheRunningAgentAndStartsTheNewOneUninstallEndsItForGood) {
-  const auto install = Setup({"/S", "/AUTOSTART=0"});
+  const auto install = RunSetup({"/S", "/AUTOSTART=0"});
   ASSERT_EQ(install.exit_code, std::optional<int>(0)) << install.out << install.err;
   MarkAsEarlierBuild();
   kovalo::testing::ChildProcess earlier;
@@ -222,7 +222,7 @@ TEST_F(SetupWithAgent, UpgradeEndsTheRunningAgentAndStartsTheNewOneUninstallEnds
   const std::set<int> earlier_processes = AgentProcesses();
   ASSERT_FALSE(earlier_processes.empty());
 
-  const auto upgrade = Setup({"/S"});
+  const auto upgrade = RunSetup({"/S"});
   ASSERT_EQ(upgrade.exit_code, std::optional<int>(0)) << upgrade.out << upgrade.err;
   EXPECT_EQ(earlier.Wait(30s), std::optional<int>(0)) << "asked to end, it ends in order";
   EXPECT_EQ(ReadBytes(program_.string()), NewBuild());
@@ -263,7 +263,7 @@ TEST_F(SetupWithAgent, SilentUpgradeKeepsTheUsersChoiceAboutStartingWithTheSessi
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto install = Setup(c.install);
+    const auto install = RunSetup(c.install);
     ASSERT_EQ(install.exit_code, std::optional<int>(0)) << install.out << install.err;
     if (!c.switched_in_task_manager.empty())
       SetRegistry(kApprovedKey, "Kovalo Agent", "REG_BINARY", c.switched_in_task_manager);
@@ -271,7 +271,7 @@ TEST_F(SetupWithAgent, SilentUpgradeKeepsTheUsersChoiceAboutStartingWithTheSessi
     const auto approved_before = RegistryValue(kApprovedKey, "Kovalo Agent");
     ASSERT_EQ(run_before.has_value(), c.run_value);
 
-    const auto upgrade = Setup(c.upgrade);
+    const auto upgrade = RunSetup(c.upgrade);
     ASSERT_EQ(upgrade.exit_code, std::optional<int>(0)) << upgrade.out << upgrade.err;
     EXPECT_EQ(RegistryValue(kRunKey, "Kovalo Agent"), run_before);
     EXPECT_EQ(RegistryValue(kApprovedKey, "Kovalo Agent"), approved_before);
@@ -290,7 +290,7 @@ TEST_F(SetupWithAgent, SilentUpgradeKeepsTheUsersChoiceAboutStartingWithTheSessi
 TEST_F(SetupWithAgent, AFileThatCannotBeReplacedFailsTheSetup) {
   const std::string holder_program = WindowsFile("tests/windows/helpers/lock_holder.exe");
   KOVALO_REQUIRE_WINDOWS_PROGRAM(holder_program);
-  const auto install = Setup({"/S"});
+  const auto install = RunSetup({"/S"});
   ASSERT_EQ(install.exit_code, std::optional<int>(0)) << install.out << install.err;
   MarkAsEarlierBuild();
   kovalo::testing::ChildProcess earlier;
@@ -306,7 +306,7 @@ TEST_F(SetupWithAgent, AFileThatCannotBeReplacedFailsTheSetup) {
   ASSERT_TRUE(holder.Start(hold));
   ASSERT_TRUE(Within(60s, [&] { return fs::exists(scratch.File("held")); }));
 
-  const auto upgrade = Setup({"/S"});
+  const auto upgrade = RunSetup({"/S"});
   ASSERT_TRUE(upgrade.exit_code.has_value()) << "the setup must end, not wait";
   EXPECT_NE(*upgrade.exit_code, 0);
   EXPECT_TRUE(IsEarlierBuild()) << "nothing is replaced when one file cannot be";
@@ -320,7 +320,7 @@ TEST_F(SetupWithAgent, AFileThatCannotBeReplacedFailsTheSetup) {
 TEST_F(SetupWithAgent, AnAgentThatDoesNotAnswerIsEndedForcibly) {
   const std::string unanswering = WindowsFile("tests/windows/helpers/unanswering_agent.exe");
   KOVALO_REQUIRE_WINDOWS_PROGRAM(unanswering);
-  const auto install = Setup({"/S"});
+  const auto install = RunSetup({"/S"});
   ASSERT_EQ(install.exit_code, std::optional<int>(0)) << install.out << install.err;
   MarkAsEarlierBuild();
 
@@ -334,7 +334,7 @@ TEST_F(SetupWithAgent, AnAgentThatDoesNotAnswerIsEndedForcibly) {
   ASSERT_TRUE(hung.Start(launch));
   ASSERT_TRUE(Within(60s, [&] { return fs::exists(scratch.File("waiting")); }));
 
-  const auto upgrade = Setup({"/S"});
+  const auto upgrade = RunSetup({"/S"});
   ASSERT_EQ(upgrade.exit_code, std::optional<int>(0)) << upgrade.out << upgrade.err;
   // It reads no message, so only a forced end ends it (Wine does not pass
   // on the exit code that TerminateProcess gives).
