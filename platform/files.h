@@ -44,6 +44,26 @@ bool CreateFolder(const std::string& path);
 // the folder exists afterwards.
 bool CreateFolders(const std::string& path);
 
+// Whether a folder of that name exists.
+bool FolderExists(const std::string& path);
+
+// Bytes the current user may still write on the file system that holds
+// `path` (a folder or a file in it; the nearest existing folder above it
+// when it is missing); nothing when the system cannot tell.
+std::optional<std::uint64_t> FreeSpace(const std::string& path);
+
+// Why the last write of this thread (ReplaceFileWhole, ReplaceFilesWhole)
+// failed, as far as the system said.
+enum class WriteFailure {
+  kNone,
+  kNoSpace,        // the disk or the user's quota is full
+  kNoPermission,   // not writable for this user (also a read-only medium)
+  kFolderMissing,  // the folder is not there
+  kHeldOpen,       // another program holds the file (Windows)
+  kOther,
+};
+WriteFailure LastWriteFailure();
+
 // Directory(folder + "*.*", "F"): names of the entries of a folder, without
 // "." and "..", in no particular order; empty when it cannot be listed.
 std::vector<std::string> ListFolder(const std::string& folder);

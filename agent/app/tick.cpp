@@ -26,6 +26,16 @@ TickCycles& TestCycles() {
   return cycles;
 }
 
+bool RunHousekeeping() {
+  TickCycles cycles;
+  {
+    std::lock_guard lock(CyclesMutex());
+    cycles = TestCycles();
+  }
+  if (cycles.housekeeping) return cycles.housekeeping();
+  return cycles.download ? false : DownloadHousekeeping();
+}
+
 void RunCycles(platform::gui::Dialog* oDlg, DrawingArea* drawingArea) {
   TickCycles cycles;
   {
@@ -52,6 +62,10 @@ void SetCyclesForTesting(TickCycles cycles) {
 }
 
 void TIMER(platform::gui::Dialog* oDlg, DrawingArea* drawingArea) {
+  // Received files that wait (an answer only in memory, the inbox, the
+  // holding folder) move on at every tick; once they have, or room is back,
+  // the next attempt runs now instead of after the retry pause.
+  if (RunHousekeeping() && !(DOWNLOAD_OK && UPLOAD_OK)) RETRY_COUNTER = 0;
   if (DOWNLOAD_OK && UPLOAD_OK) {
     RunCycles(oDlg, drawingArea);
     RETRY_COUNTER = 0;

@@ -16,10 +16,13 @@ void TIMER(platform::gui::Dialog* oDlg, DrawingArea* drawingArea);
 // Shows the collected text, or closes a box open for more than 4 seconds.
 void Meldungen();
 
-// Tests replace the two cycles; empty functions restore the real ones.
+// Tests replace the two cycles and the housekeeping of received files (with
+// a replaced download and no housekeeping given, there is none); empty
+// functions restore the real ones.
 struct TickCycles {
   std::function<void()> download;
   std::function<void()> upload;
+  std::function<bool()> housekeeping;
 };
 void SetCyclesForTesting(TickCycles cycles);
 

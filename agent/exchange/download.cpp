@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -11,9 +13,15 @@
 #include "agent/exchange/decode.h"
 #include "agent/exchange/envelope.h"
 #include "agent/exchange/exchange_journal.h"
+#include "agent/exchange/held_files.h"
+#include "agent/exchange/inbox.h"
+#include "agent/exchange/known_folders.h"
 #include "agent/exchange/received_names.h"
+#include "agent/exchange/room.h"
 #include "agent/exchange/status_colour.h"
 #include "agent/foundation/text_helpers.h"
+#include "agent/state/config_file.h"
+#include "agent/state/journal.h"
 #include "agent/state/state.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -25,48 +33,160 @@ namespace {
 constexpr std::int64_t kSpacingSeconds = 15;
 // A temporary file this old belongs to no write in progress any more.
 constexpr std::chrono::seconds kLeftoverAge{60};
+constexpr const char* kNoRoomErrorId = "agent_kein_platz";
+constexpr const char* kUnsavedErrorId = "agent_eingang";
 
-// The service hands a file over once. What cannot be written into the
-// download folder waits here, inside the data folder, until it can.
+// Answers that arrived while not even the inbox could take them: kept here
+// and written at every tick until they are on disk.
+struct Unsaved {
+  std::mutex mutex;
+  std::vector<std::string> answers;
+};
+Unsaved& TheUnsaved() {
+  static Unsaved unsaved;
+  return unsaved;
+}
+
+bool AnyUnsaved() {
+  std::lock_guard lock(TheUnsaved().mutex);
+  return !TheUnsaved().answers.empty();
+}
+
+// Shown like a service error: once, or every time when errors are to be
+// shown again.
+void Notify(const char* id, const std::string& meldung) {
+  const Value seen = AKN_ERRORS->r(id, "");
+  if ((seen.IsText() && seen.Text().empty()) || FEHLER_WIEDERHOLT_ANZEIGEN) {
+    MELDUNGSTEXT += platform::ConvToOemCP(meldung) + kCrLf;
+    AKN_ERRORS->s(id, NowTimeText());
+  }
+}
+
+// A text of the agent's own for the log and the box, with local names in it.
+std::string HoldingMessage(std::size_t count, const std::string& downloads,
+                           const std::string& cause) {
+  return "Fehler: " + std::to_string(count) +
+         " empfangene Datei(en) konnten nicht in den Download-Ordner [" +
+         platform::LocalToAnsi(downloads) + "] geschrieben werden" +
+         (cause.empty() ? "" : " (" + cause + ")") + " und liegen in [" +
+         platform::LocalToAnsi(HoldingFolder()) +
+         "]; sie werden zugestellt, sobald der Ordner wieder beschreibbar ist";
+}
+
+// Whether the target of file `i` already holds exactly what the answer
+// brings: a replay after a crash finds its own earlier work so.
+bool AlreadyThere(const std::string& path, const std::string& content) {
+  const std::optional<std::uint64_t> size = platform::FileSize(path);
+  if (!size || *size != content.size()) return false;
+  std::string there;
+  return platform::ReadWholeFile(path, there) && there == content;
+}
+
+// What became of one inbox entry.
+struct EntryOutcome {
+  std::vector<ReceivedNote> notes;  // of the files stored or held now
+  StoreResult stored;
+  bool complete = false;  // every file of the answer is stored or held
+};
+
+// Stores the files of an inbox entry that are not stored yet, records the
+// progress, and removes the entry once nothing is left.
+EntryOutcome StoreEntry(const std::string& entry, const Assoc& oRX, const std::string& downloads,
+                        bool replay) {
+  EntryOutcome outcome;
+  ReceivedFiles received = ReceivedFilesOf(oRX);
+  std::set<std::size_t> done = InboxProgress(entry);
+  ReceivedFiles todo;
+  std::vector<std::size_t> positions;
+  for (std::size_t i = 0; i < received.size(); ++i) {
+    if (done.contains(i)) continue;
+    if (replay && (AlreadyThere(downloads + received[i].name, received[i].content) ||
+                   AlreadyThere(HoldingFolder() + received[i].name, received[i].content))) {
+      done.insert(i);
+      continue;
+    }
+    positions.push_back(i);
+    todo.push_back(std::move(received[i]));
+  }
+  outcome.notes = NotesOf(todo);
+  outcome.stored = StoreReceivedFiles(std::move(todo), downloads);
+  bool progressed = false;
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    if (outcome.stored.each[k] == StoreResult::Where::kNowhere) continue;
+    done.insert(positions[k]);
+    progressed = true;
+  }
+  outcome.complete = done.size() >= received.size();
+  if (outcome.complete) {
+    RemoveInboxEntry(entry);
+  } else if (progressed) {
+    RecordInboxProgress(entry, done);
+  }
+  return outcome;
+}
+
+// Replays what the inbox still holds (a crash, a full disk earlier); the
+// journal tells what became of each file. True when the inbox is empty.
+bool ReplayInbox(const std::string& downloads) {
+  bool empty = true;
+  for (const std::string& entry : InboxEntries()) {
+    std::string body;
+    if (!platform::ReadWholeFile(entry, body)) {
+      empty = false;
+      continue;
+    }
+    const AssocRef oRX = QUERY_DECODE(body);
+    const EntryOutcome outcome = StoreEntry(entry, *oRX, downloads, true);
+    // What still waits was told when it came: one line per file that moved.
+    std::vector<ReceivedNote> notes;
+    StoreResult moved = outcome.stored;
+    moved.each.clear();
+    for (std::size_t i = 0; i < outcome.notes.size(); ++i) {
+      if (outcome.stored.each[i] == StoreResult::Where::kNowhere) continue;
+      notes.push_back(outcome.notes[i]);
+      moved.each.push_back(outcome.stored.each[i]);
+    }
+    JournalReceived(notes, moved, downloads, HoldingFolder());
+    if (!outcome.complete) empty = false;
+  }
+  return empty;
+}
+
+// Writes the answers that the inbox could not take before. True when none
+// is left in memory.
+bool SaveUnsaved(const std::string& downloads) {
+  std::vector<std::string> answers;
+  {
+    std::lock_guard lock(TheUnsaved().mutex);
+    answers.swap(TheUnsaved().answers);
+  }
+  std::vector<std::string> left;
+  for (std::string& answer : answers) {
+    if (const std::optional<std::string> entry = AddToInbox(answer)) {
+      Journal(JournalTopic::kDownload,
+              "Antwort gesichert in [" + platform::LocalToAnsi(*entry) + "]");
+      const AssocRef oRX = QUERY_DECODE(answer);
+      const EntryOutcome outcome = StoreEntry(*entry, *oRX, downloads, false);
+      JournalReceived(outcome.notes, outcome.stored, downloads, HoldingFolder());
+    } else {
+      left.push_back(std::move(answer));
+    }
+  }
+  std::lock_guard lock(TheUnsaved().mutex);
+  const bool none = left.empty() && TheUnsaved().answers.empty();
+  for (std::string& answer : left) TheUnsaved().answers.push_back(std::move(answer));
+  return none;
+}
+
+}  // namespace
+
 std::string HoldingFolder() {
   return FILEPATH + kHoldingFolderName + platform::FolderSeparator();
 }
 
 std::string DownloadFolder() {
-  return aConf->r("downloads", FILEPATH).Text();
+  return WithFinalSeparator(aConf->r("downloads", FILEPATH).Text());
 }
-
-// Moves every file of the holding folder into the download folder; a newer
-// file of the same name arriving later still replaces it there. The names of
-// the files that stay behind.
-std::vector<std::string> DeliverHeldFiles(const std::string& downloads) {
-  std::vector<std::string> left;
-  const std::string holding = HoldingFolder();
-  for (const std::string& name : platform::ListFolder(holding)) {
-    // The holding folder is the agent's own: anything in it but a temporary
-    // file of a write is a received file, whatever its name.
-    if (platform::IsTemporaryFileName(name)) continue;
-    std::string content;
-    if (platform::ReadWholeFile(holding + name, content) && platform::CreateFolders(downloads) &&
-        platform::ReplaceFileWhole(downloads + name, content)) {
-      platform::EraseFile(holding + name);
-    } else {
-      left.push_back(name);
-    }
-  }
-  return left;
-}
-
-// A text of the agent's own for the log and the box, with local names in it.
-std::string HoldingMessage(std::size_t count, const std::string& downloads) {
-  return "Fehler: " + std::to_string(count) +
-         " empfangene Datei(en) konnten nicht in den Download-Ordner [" +
-         platform::LocalToAnsi(downloads) + "] geschrieben werden und liegen in [" +
-         platform::LocalToAnsi(HoldingFolder()) +
-         "]; sie werden zugestellt, sobald der Ordner wieder beschreibbar ist";
-}
-
-}  // namespace
 
 bool IsPlainFileName(const std::string& name) {
   // A NUL byte would cut the name short on its way to the system.
@@ -98,11 +218,12 @@ ReceivedFiles ReceivedFilesOf(const Assoc& oRX) {
   for (int i = 1; i <= count; ++i) {
     const std::string n = std::to_string(i);
     std::string dateiname = AnswerField(oRX, "file" + n, "file" + n);
-    if (!IsPlainFileName(dateiname)) continue;
     names.push_back(dateiname);
     received.push_back({std::move(dateiname), std::string(),
                         AnswerField(oRX, "txt" + n, "txt" + n + " wurde nicht empfangen")});
   }
+  // Every name lands inside the download folder, under a safe name where
+  // the one given could not stand.
   const std::vector<std::string> stored = StoredNames(names, platform::WindowsNameRules());
   for (std::size_t i = 0; i < received.size(); ++i) {
     // The service names files in its code page; on disk they carry the
@@ -112,18 +233,44 @@ ReceivedFiles ReceivedFilesOf(const Assoc& oRX) {
   return received;
 }
 
+std::string WriteFailureText(platform::WriteFailure failure) {
+  switch (failure) {
+    case platform::WriteFailure::kNoSpace:
+      return "Datentr\xE4ger voll";
+    case platform::WriteFailure::kNoPermission:
+      return "keine Schreibrechte";
+    case platform::WriteFailure::kFolderMissing:
+      return "Ordner fehlt";
+    case platform::WriteFailure::kHeldOpen:
+      return "von einem anderen Programm ge\xF6"
+             "ffnet";
+    case platform::WriteFailure::kOther:
+      return "Schreibfehler";
+    case platform::WriteFailure::kNone:
+      break;
+  }
+  return "";
+}
+
 StoreResult StoreReceivedFiles(ReceivedFiles received, const std::string& downloads) {
   StoreResult result;
   if (received.empty()) return result;
   std::vector<std::pair<std::string, std::string>> files;
   files.reserve(received.size());
-  // A missing download folder (a typo, a drive not yet mounted) is made.
-  const bool folder_ready = platform::CreateFolders(downloads);
+  // A folder that never existed is made (a typo, a first start); one that
+  // existed and is gone (a share that dropped off) is not.
+  const FolderState folder = PrepareDownloadFolder(downloads);
   for (ReceivedFile& file : received)
     files.emplace_back(downloads + file.name, std::move(file.content));
   // Written as a whole each, and flushed to disk together.
   std::vector<bool> written(files.size(), false);
-  if (folder_ready) written = platform::ReplaceFilesWhole(files);
+  if (folder == FolderState::kReady) {
+    written = platform::ReplaceFilesWhole(files);
+    result.cause = WriteFailureText(platform::LastWriteFailure());
+  } else {
+    result.cause = folder == FolderState::kVanished ? "Ordner nicht erreichbar"
+                                                    : "Ordner kann nicht angelegt werden";
+  }
   result.each.assign(files.size(), StoreResult::Where::kDownloads);
   std::vector<std::pair<std::string, std::string>> held;
   std::vector<std::size_t> held_index;
@@ -154,6 +301,47 @@ StoreResult WriteReceivedFiles(const Assoc& oRX, const std::string& downloads) {
   return StoreReceivedFiles(ReceivedFilesOf(oRX), downloads);
 }
 
+bool DownloadHousekeeping() {
+  if (!aConf) return false;
+  const std::string downloads = DownloadFolder();
+  if (downloads.empty()) return false;
+  bool moved = false;
+  const bool had_work = AnyUnsaved() || !InboxEntries().empty();
+  const bool unsaved_left = !SaveUnsaved(downloads);
+  const bool inbox_empty = ReplayInbox(downloads);
+  if (had_work && !unsaved_left && inbox_empty) moved = true;
+  if (DeliverHeldFiles(downloads, HoldingFolder()).delivered > 0) moved = true;
+  // Room came back: the next attempt need not wait for the retry rhythm.
+  if (ROOM_WAITING && LackOfRoom(downloads, HoldingFolder()).empty()) {
+    ROOM_WAITING = false;
+    moved = true;
+  }
+  return moved;
+}
+
+std::string SaveUnsavedAtQuit() {
+  const std::string downloads = aConf ? DownloadFolder() : std::string();
+  if (!downloads.empty() && SaveUnsaved(downloads)) return "";
+  std::vector<std::string> answers;
+  {
+    std::lock_guard lock(TheUnsaved().mutex);
+    answers.swap(TheUnsaved().answers);
+  }
+  if (answers.empty()) return "";
+  // Written straight into the folders as a last resort: better than gone.
+  std::string lost;
+  for (const std::string& answer : answers) {
+    const AssocRef oRX = QUERY_DECODE(answer);
+    ReceivedFiles received = ReceivedFilesOf(*oRX);
+    std::vector<std::string> names;
+    for (const ReceivedFile& file : received) names.push_back(file.received);
+    const StoreResult stored = StoreReceivedFiles(std::move(received), downloads);
+    for (std::size_t i = 0; i < stored.each.size(); ++i)
+      if (stored.each[i] == StoreResult::Where::kNowhere) lost += " [" + names[i] + "]";
+  }
+  return lost;
+}
+
 void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
   AssocRef err_arr = Assoc::New();
   const std::string downloads = DownloadFolder();
@@ -163,16 +351,41 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
   if (std::llabs(jetzt - LAST_DOWNLOAD) < kSpacingSeconds) return;
   LAST_DOWNLOAD = jetzt;
 
-  // What a crash left of earlier writes goes before anything is counted or
-  // written; the first cycle after a start does it too.
-  for (const std::string& folder : {downloads, HoldingFolder()})
-    platform::SweepTemporaryFiles(folder, kLeftoverAge);
+  // An answer still only in memory comes first: the service has handed its
+  // files out already, and a new one would only pile up beside it.
+  if (AnyUnsaved() && !SaveUnsaved(downloads)) {
+    const std::string meldung =
+        "Fehler: eine empfangene Antwort kann nicht gesichert werden (Datenordner [" +
+        platform::LocalToAnsi(FILEPATH) + "], " + WriteFailureText(platform::LastWriteFailure()) +
+        "); sie wird gehalten und weiter versucht, bis Platz ist";
+    Notify(kUnsavedErrorId, meldung);
+    Journal(JournalTopic::kDownload, meldung);
+    DOWNLOAD_OK = false;
+    FARBE_AKTIV(false, drawingArea);
+    return;
+  }
 
-  // Files held back earlier go first, so that a newer file of the same name
-  // in this answer lands on top of them.
-  const std::vector<std::string> held_before = platform::ListFolder(HoldingFolder());
-  const std::vector<std::string> still_held = DeliverHeldFiles(downloads);
-  JournalDelivered(held_before, still_held, HoldingFolder(), downloads);
+  // Before asking: the service counts whatever it sends as delivered, so it
+  // is asked only when the answer has room on every disk that takes it.
+  if (const std::string lack = LackOfRoom(downloads, HoldingFolder()); !lack.empty()) {
+    ROOM_WAITING = true;
+    const std::string meldung = "Fehler: " + lack;
+    Notify(kNoRoomErrorId, meldung);
+    Journal(JournalTopic::kDownload, meldung);
+    DOWNLOAD_OK = false;
+    FARBE_AKTIV(false, drawingArea);
+    std::string rx = "keine Verbindung" + LogTimeBlock() + meldung + kCrLf;
+    WriteExchangeLog(FILEPATH + "download.log", "(nicht gesendet)", "", std::move(rx));
+    return;
+  }
+  ROOM_WAITING = false;
+
+  // What a crash left of earlier writes goes before anything is counted or
+  // written; only what the inbox can rebuild, so only once it is empty.
+  if (InboxEntries().empty()) {
+    for (const std::string& folder : {downloads, HoldingFolder()})
+      platform::SweepTemporaryFiles(folder, kLeftoverAge);
+  }
 
   const RequestIdentity who = TakeRequestIdentity();
   std::string txt =
@@ -180,13 +393,22 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
 
   FARBE_AKTIV(true, drawingArea);
   std::string rx = PostRequest(txt);
+  // On disk before anything is taken from it.
+  std::optional<std::string> entry;
+  if (SERVER_OK) {
+    entry = AddToInbox(rx);
+    if (!entry) {
+      std::lock_guard lock(TheUnsaved().mutex);
+      TheUnsaved().answers.push_back(rx);
+    }
+  }
   const AssocRef oRX = QUERY_DECODE(rx);
-  if (!SERVER_OK) rx += kCrLf + NoAnswerLine();
   rx += LogTimeBlock();
   oRX->dump(rx);
 
   bool ok = true;
   std::vector<std::string> failures;  // for the journal
+  if (!SERVER_OK) rx += "Fehler: " + NoAnswerLine() + kCrLf;
   // Non-exact comparison: the local value matches when it begins with the
   // answer's value.
   const std::string answer_agent = AnswerField(*oRX, "agent", "?");
@@ -219,33 +441,47 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
 
   // The files are written before the log, so that the log can tell what
   // became of them.
-  ReceivedFiles received = ReceivedFilesOf(*oRX);
-  const std::vector<ReceivedNote> notes = NotesOf(received);
-  const StoreResult stored = StoreReceivedFiles(std::move(received), downloads);
-  const std::size_t waiting = still_held.size() + stored.held;
-  if (waiting > 0 || !stored.lost.empty()) {
+  EntryOutcome outcome;
+  if (entry) {
+    outcome = StoreEntry(*entry, *oRX, downloads, false);
+  } else if (SERVER_OK) {
+    const std::string meldung =
+        "Fehler: die Antwort des Dienstes kann nicht gesichert werden (Datenordner [" +
+        platform::LocalToAnsi(FILEPATH) + "], " + WriteFailureText(platform::LastWriteFailure()) +
+        "); sie wird gehalten und weiter versucht, bis Platz ist";
+    rx += meldung + kCrLf;
+    Notify(kUnsavedErrorId, meldung);
+    Journal(JournalTopic::kDownload, meldung);
+    ok = false;
+  }
+  for (const ReceivedNote& note : outcome.notes) {
+    if (platform::LocalToAnsi(note.name) != note.received)
+      rx += "Hinweis: [" + note.received + "] gespeichert als [" +
+            platform::LocalToAnsi(note.name) + "]" + kCrLf;
+  }
+  if (outcome.stored.held > 0 || !outcome.stored.lost.empty()) {
     ok = false;
     std::string meldung;
-    if (waiting > 0) meldung += HoldingMessage(waiting, downloads) + kCrLf;
-    for (const std::string& name : stored.lost) {
-      meldung += "Fehler: die empfangene Datei [" + platform::LocalToAnsi(name) +
-                 "] konnte nirgends gespeichert werden" + kCrLf;
+    if (outcome.stored.held > 0)
+      meldung += HoldingMessage(HeldFileCount(), downloads, outcome.stored.cause) + kCrLf;
+    if (!outcome.stored.lost.empty()) {
+      meldung += "Fehler: " + std::to_string(outcome.stored.lost.size()) +
+                 " empfangene Datei(en) warten im Eingang [" +
+                 platform::LocalToAnsi(InboxFolder()) +
+                 "]: weder der Download-Ordner noch der Ordner f\xFCr "
+                 "zur\xFC"
+                 "ckgehaltene Dateien nahm sie auf; sie werden zugestellt, sobald Platz ist" +
+                 kCrLf;
     }
     rx += meldung;
-    // Shown like a service error: once, or every time when errors are to
-    // be shown again.
-    const Value seen = AKN_ERRORS->r(kHoldingErrorId, "");
-    if ((seen.IsText() && seen.Text().empty()) || FEHLER_WIEDERHOLT_ANZEIGEN) {
-      MELDUNGSTEXT += platform::ConvToOemCP(meldung);
-      AKN_ERRORS->s(kHoldingErrorId, NowTimeText());
-    }
+    Notify(kHoldingErrorId, meldung);
   }
 
   DOWNLOAD_OK = ok;
   FARBE_AKTIV(false, drawingArea);
   WriteExchangeLog(FILEPATH + "download.log", std::move(txt), who.key, std::move(rx));
   JournalDownloadFailed(SERVER_OK, failures);
-  JournalReceived(notes, stored, downloads, HoldingFolder());
+  JournalReceived(outcome.notes, outcome.stored, downloads, HoldingFolder());
 }
 
 }  // namespace kovalo

@@ -55,25 +55,15 @@ void JournalReceived(const std::vector<ReceivedNote>& files, const StoreResult& 
             ", zur\xFC"
             "ckgehalten in " +
             Bracketed(holding) + ": der Download-Ordner " + Bracketed(downloads) +
-            " nahm sie nicht auf";
+            " nahm sie nicht auf" + (stored.cause.empty() ? "" : " (" + stored.cause + ")");
         break;
       case StoreResult::Where::kNowhere:
-        what += ", verloren: weder in " + Bracketed(downloads) + " noch in " + Bracketed(holding) +
-                " zu speichern";
+        what += ", wartet im Eingang: weder in " + Bracketed(downloads) + " noch in " +
+                Bracketed(holding) + " zu speichern" +
+                (stored.cause.empty() ? "" : " (" + stored.cause + ")");
         break;
     }
     Journal(JournalTopic::kDownload, what);
-  }
-}
-
-void JournalDelivered(const std::vector<std::string>& before, const std::vector<std::string>& left,
-                      const std::string& holding, const std::string& downloads) {
-  for (const std::string& name : before) {
-    if (platform::IsTemporaryFileName(name) ||
-        std::find(left.begin(), left.end(), name) != left.end())
-      continue;
-    Journal(JournalTopic::kDownload, "zugestellt: [" + platform::LocalToAnsi(name) + "] aus " +
-                                         Bracketed(holding) + " nach " + Bracketed(downloads));
   }
 }
 

@@ -19,15 +19,9 @@ struct ReceivedNote {
 std::vector<ReceivedNote> NotesOf(const ReceivedFiles& received);
 
 // One line per received file (`stored.each` in the same order): where it
-// was written, or the holding folder and why, or that it was lost.
+// was written, or the holding folder and why, or that it waits in the inbox.
 void JournalReceived(const std::vector<ReceivedNote>& files, const StoreResult& stored,
                      const std::string& downloads, const std::string& holding);
-
-// One line per file that waited in the holding folder and has now reached
-// the download folder: those of `before` that are neither in `left` nor
-// temporary.
-void JournalDelivered(const std::vector<std::string>& before, const std::vector<std::string>& left,
-                      const std::string& holding, const std::string& downloads);
 
 // A download that failed: without an answer its reason, else `failures`
 // (the service's errors and the failed checks), joined.

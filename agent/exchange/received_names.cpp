@@ -1,5 +1,6 @@
 #include "agent/exchange/received_names.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
@@ -64,6 +65,26 @@ std::string Numbered(const std::string& name, int n) {
 
 }  // namespace
 
+std::string PlainName(const std::string& name) {
+  if (name.empty()) return "unbenannt";
+  if (name.find_first_not_of('.') == std::string::npos)
+    return std::string(std::min(name.size(), kLongestPlainName), '_');
+  std::string plain = name;
+  if (plain.size() > kLongestPlainName) {
+    // Shortened before its extension, which tells the booking program what
+    // the file is.
+    const std::size_t dot = plain.rfind('.');
+    const std::size_t ext =
+        dot != std::string::npos && dot > 0 && plain.size() - dot <= 10 ? plain.size() - dot : 0;
+    plain = plain.substr(0, kLongestPlainName - ext) + plain.substr(plain.size() - ext);
+  }
+  for (char& c : plain) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127 || c == '/' || c == '\\' || c == ':') c = '_';
+  }
+  return plain;
+}
+
 std::string WindowsSafeName(const std::string& name) {
   std::string safe = name;
   for (char& c : safe)
@@ -78,7 +99,8 @@ std::vector<std::string> StoredNames(const std::vector<std::string>& received, b
   std::map<std::string, std::string> owner;  // folded stored name -> received name
   std::map<std::string, std::string> given;  // received name -> stored name
   auto wanted = [&](const std::string& name) {
-    return Unclaimed(windows_rules ? WindowsSafeName(name) : name);
+    const std::string plain = PlainName(name);
+    return Unclaimed(windows_rules ? WindowsSafeName(plain) : plain);
   };
   // Names that need no change take theirs first.
   for (std::size_t i = 0; i < received.size(); ++i) {

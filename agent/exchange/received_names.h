@@ -8,7 +8,20 @@
 
 namespace kovalo {
 
-// A received name (service text, Windows-1252) as Windows can hold it:
+// A received name (service text, Windows-1252) as a name inside one folder,
+// on every system:
+//   - each of / \ : and each control character (NUL to 31, and 127)
+//     becomes "_", so that no name reaches another folder or a stream;
+//   - a name of only dots ("." or "..") becomes as many "_";
+//   - the empty name becomes "unbenannt";
+//   - a name longer than kLongestPlainName is cut to that length, its
+//     extension kept: every system can hold it, even when each of its
+//     letters takes three bytes there.
+// A name that needs none of this comes back as it stands.
+inline constexpr std::size_t kLongestPlainName = 80;
+std::string PlainName(const std::string& name);
+
+// A plain name (PlainName) as Windows can hold it:
 //   - each of < > " | ? * and each control character (1 to 31) becomes "_";
 //   - each dot or space at the end becomes "_" ("a.txt." is "a.txt_", never
 //     "a.txt", which Windows would make of it);

@@ -98,11 +98,18 @@ AssocRef READ_CONFIG(platform::gui::Dialog* oDlg) {
   return conf;
 }
 
+std::string WithFinalSeparator(const std::string& folder) {
+  if (folder.empty()) return folder;
+  const char last = folder.back();
+  if (last == platform::FolderSeparator() || last == '/') return folder;
+  return folder + platform::FolderSeparator();
+}
+
 void SaveConfig(const std::string& key, const std::string& upl, const std::string& dow,
                 const std::string& agn, const std::string& upo) {
   aConf->s("key", key);
   aConf->s("uploadfile", upl);
-  aConf->s("downloads", dow);
+  aConf->s("downloads", WithFinalSeparator(dow));
   aConf->s("agent", agn);
   aConf->s("uploadobjfile", upo);
   aConf->s("disp_info", INFO_ANZEIGEN ? "j" : "n");

@@ -27,6 +27,12 @@ void SPEICHERN(const platform::gui::Sle& oKey, const platform::gui::Sle& oUpl,
 void SaveConfig(const std::string& key, const std::string& upl, const std::string& dow,
                 const std::string& agn, const std::string& upo);
 
+// A folder setting as the program joins it with file names: with the folder
+// separator at its end (added when it lacks one, so that files land inside
+// the folder, not beside it). Empty stays empty; a value that ends with a
+// separator (on Windows also '/') comes back as it stands.
+std::string WithFinalSeparator(const std::string& folder);
+
 // The customer number: the key up to its first "-", trimmed.
 std::string SerialOf(const std::string& key);
 

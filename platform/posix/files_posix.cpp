@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "platform/posix/system_path.h"
@@ -90,6 +92,29 @@ bool CreateFolder(const std::string& path) {
 bool CreateFolders(const std::string& path) {
   auto sys = posix::SystemPath(path);
   return sys && posix::CreateFolderTree(*sys, 0777);
+}
+
+bool FolderExists(const std::string& path) {
+  auto st = StatOf(path);
+  return st && S_ISDIR(st->st_mode);
+}
+
+std::optional<std::uint64_t> FreeSpace(const std::string& path) {
+  auto sys = posix::SystemPath(path);
+  if (!sys || sys->empty()) return std::nullopt;
+  std::string at = *sys;
+  for (;;) {
+    struct statvfs vfs {};
+    if (::statvfs(at.c_str(), &vfs) == 0) {
+      // f_bavail: what an ordinary user may still take, the root reserve left out.
+      return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    }
+    if ((errno != ENOENT && errno != ENOTDIR) || at == "/") return std::nullopt;
+    while (at.size() > 1 && at.back() == '/') at.pop_back();
+    const std::size_t slash = at.rfind('/');
+    if (slash == std::string::npos) return std::nullopt;
+    at = slash == 0 ? "/" : at.substr(0, slash);
+  }
 }
 
 std::vector<std::string> ListFolder(const std::string& folder) {

@@ -4,18 +4,43 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "platform/common/temporary_files.h"
+#include "platform/common/write_failure.h"
 #include "platform/files.h"
 #include "platform/posix/system_path.h"
 #include "platform/posix/unique_fd.h"
 
 namespace platform {
 namespace {
+
+WriteFailure FailureOf(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return WriteFailure::kNoSpace;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return WriteFailure::kNoPermission;
+    case ENOENT:
+    case ENOTDIR:
+      return WriteFailure::kFolderMissing;
+    default:
+      return WriteFailure::kOther;
+  }
+}
+
+// Keeps errno's cause before the clean-up calls overwrite it.
+void RecordErrno() {
+  common::RecordWriteFailure(FailureOf(errno));
+}
 
 bool WriteAll(int fd, const std::string& content) {
   const char* p = content.data();
@@ -64,15 +89,22 @@ std::optional<Pending> WriteTemporary(const std::optional<std::string>& sys,
     temp = prefix + common::NewTemporaryFileName();
     fd.reset(posix::RetryOnEintr(
         [&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode); }));
-    if (!fd.valid() && errno != EEXIST) return std::nullopt;
+    if (!fd.valid() && errno != EEXIST) {
+      RecordErrno();
+      return std::nullopt;
+    }
   }
-  if (!fd.valid()) return std::nullopt;
+  if (!fd.valid()) {
+    common::RecordWriteFailure(WriteFailure::kOther);
+    return std::nullopt;
+  }
 
   // A Private file must not keep wider bits from a default ACL or the like.
   bool ok = WriteAll(fd.get(), content) && (!sync || ::fsync(fd.get()) == 0) &&
             (access == FileAccess::Shared || ::fchmod(fd.get(), 0600) == 0);
   if (ok) ok = ::close(fd.release()) == 0;
   if (!ok) {
+    RecordErrno();
     ::unlink(temp.c_str());
     return std::nullopt;
   }
@@ -81,6 +113,7 @@ std::optional<Pending> WriteTemporary(const std::optional<std::string>& sys,
 
 bool Publish(const Pending& pending) {
   if (::rename(pending.temp.c_str(), pending.target.c_str()) == 0) return true;
+  RecordErrno();
   ::unlink(pending.temp.c_str());
   return false;
 }
@@ -91,6 +124,7 @@ namespace posix {
 
 bool ReplaceSystemFile(const std::string& system_path, const std::string& content,
                        FileAccess access) {
+  common::RecordWriteFailure(WriteFailure::kNone);
   if (system_path.find('\0') != std::string::npos) return false;
   std::optional<Pending> pending = WriteTemporary(system_path, content, access, true);
   if (!pending || !Publish(*pending)) return false;
@@ -101,12 +135,14 @@ bool ReplaceSystemFile(const std::string& system_path, const std::string& conten
 }  // namespace posix
 
 bool ReplaceFileWhole(const std::string& path, const std::string& content, FileAccess access) {
+  common::RecordWriteFailure(WriteFailure::kNone);
   auto sys = posix::SystemPath(path);
   return sys && posix::ReplaceSystemFile(*sys, content, access);
 }
 
 std::vector<bool> ReplaceFilesWhole(const std::vector<std::pair<std::string, std::string>>& files,
                                     FileAccess access) {
+  common::RecordWriteFailure(WriteFailure::kNone);
   std::vector<std::optional<Pending>> pending;
   pending.reserve(files.size());
   std::set<std::string> folders;

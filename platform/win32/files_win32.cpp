@@ -107,6 +107,30 @@ bool CreateFolders(const std::string& path) {
   return MakeFolder(*wide);
 }
 
+bool FolderExists(const std::string& path) {
+  auto wide = win32::WidePath(path);
+  return wide && IsFolder(*wide);
+}
+
+std::optional<std::uint64_t> FreeSpace(const std::string& path) {
+  auto wide = win32::WidePath(path);
+  if (!wide || wide->empty()) return std::nullopt;
+  std::wstring at = *wide;
+  const std::size_t root = FirstCreatable(at);
+  for (;;) {
+    ULARGE_INTEGER available{};
+    // The quota's view: what this user may still write.
+    if (GetDiskFreeSpaceExW(at.c_str(), &available, nullptr, nullptr)) return available.QuadPart;
+    const DWORD error = GetLastError();
+    if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND && error != ERROR_DIRECTORY)
+      return std::nullopt;
+    while (at.size() > root && at.back() == L'\\') at.pop_back();
+    const std::size_t sep = at.rfind(L'\\');
+    if (sep == std::wstring::npos || sep + 1 < root || at.size() <= root) return std::nullopt;
+    at = at.substr(0, sep + 1);
+  }
+}
+
 std::vector<std::string> ListFolder(const std::string& folder) {
   std::vector<std::string> names;
   auto wide = win32::WidePath(folder);

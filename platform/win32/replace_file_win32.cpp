@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/common/temporary_files.h"
+#include "platform/common/write_failure.h"
 #include "platform/files.h"
 #include "platform/win32/handle.h"
 #include "platform/win32/wide.h"
@@ -47,6 +48,32 @@ bool WriteAll(HANDLE file, const std::string& content) {
   return true;
 }
 
+WriteFailure FailureOf(DWORD error) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return WriteFailure::kNoSpace;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return WriteFailure::kNoPermission;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return WriteFailure::kFolderMissing;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return WriteFailure::kHeldOpen;
+    default:
+      return WriteFailure::kOther;
+  }
+}
+
+// Keeps the system's cause before the clean-up calls overwrite it.
+void RecordLastError() {
+  common::RecordWriteFailure(FailureOf(GetLastError()));
+}
+
 // A file written under its temporary name, not yet in place.
 struct Pending {
   std::wstring temp;
@@ -69,13 +96,20 @@ std::optional<Pending> WriteTemporary(const std::string& path, const std::string
     // No sharing while it is written: nobody reads a half-written file.
     file.reset(
         CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, kWhileWritten, nullptr));
-    if (!file.valid() && GetLastError() != ERROR_FILE_EXISTS) return std::nullopt;
+    if (!file.valid() && GetLastError() != ERROR_FILE_EXISTS) {
+      RecordLastError();
+      return std::nullopt;
+    }
   }
-  if (!file.valid()) return std::nullopt;
+  if (!file.valid()) {
+    common::RecordWriteFailure(WriteFailure::kOther);
+    return std::nullopt;
+  }
 
   bool ok = WriteAll(file.get(), content) && FlushFileBuffers(file.get());
   if (ok) ok = CloseHandle(file.release());
   if (!ok) {
+    RecordLastError();
     file.reset();
     DeleteFileW(temp.c_str());
     return std::nullopt;
@@ -109,7 +143,10 @@ bool Publish(const Pending& pending) {
     const DWORD attributes = GetFileAttributesW(pending.target.c_str());
     const bool lasting = attributes != INVALID_FILE_ATTRIBUTES &&
                          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
-    if (!Passing(error) || lasting || std::chrono::steady_clock::now() >= give_up) break;
+    if (!Passing(error) || lasting || std::chrono::steady_clock::now() >= give_up) {
+      common::RecordWriteFailure(FailureOf(error));
+      break;
+    }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(200));
   }
@@ -122,12 +159,14 @@ bool Publish(const Pending& pending) {
 // The user's profile folders already keep other users out, so Private asks
 // for nothing beyond what the folder gives every new file.
 bool ReplaceFileWhole(const std::string& path, const std::string& content, FileAccess) {
+  common::RecordWriteFailure(WriteFailure::kNone);
   std::optional<Pending> pending = WriteTemporary(path, content);
   return pending && Publish(*pending);
 }
 
 std::vector<bool> ReplaceFilesWhole(const std::vector<std::pair<std::string, std::string>>& files,
                                     FileAccess) {
+  common::RecordWriteFailure(WriteFailure::kNone);
   std::vector<std::optional<Pending>> pending;
   pending.reserve(files.size());
   // Windows has no flush of a whole file system for ordinary users: each

@@ -62,7 +62,7 @@ TEST_F(AgentTest, TheJournalKeepsEveryRunsFilesAndFailures) {
   EXPECT_EQ(lines[7], "Agent    beendet");
   EXPECT_EQ(testing::ReadBytes(journal).find("4711-ABC"), std::string::npos);
   EXPECT_NE(testing::ReadBytes(data_ + "download.log")
-                .find("keine Verbindung\r\nkeine Antwort: Verbindung abgelehnt\r\n"),
+                .find("Fehler: keine Antwort: Verbindung abgelehnt\r\n"),
             std::string::npos);
 }
 

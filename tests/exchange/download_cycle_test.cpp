@@ -14,7 +14,9 @@ namespace {
 
 class DownloadTest : public ExchangeTest {
  protected:
+  // As a tick runs it: what waits first, then the cycle.
   void Run() {
+    DownloadHousekeeping();
     LAST_DOWNLOAD = 0;
     DOWNLOAD(nullptr, &area_);
   }
@@ -158,15 +160,39 @@ TEST_F(DownloadTest, ErrorsAreShownEveryTimeWhenRepeatIsOn) {
   EXPECT_EQ(MELDUNGSTEXT, "") << "an error line without '=' has an empty text";
 }
 
-TEST_F(DownloadTest, NamesThatAreNotPlainFileNamesWriteNothing) {
-  const char* names[] = {"..%5Cx.txt", "..%2Fx.txt", "%2Fetc%2Fx", "a%3Ab", ".", "..", "a%00b"};
-  for (const char* name : names) {
-    service_.QueueAnswer("key20",
-                         std::string("agent=1&serial=4711&files=1&file1=") + name + "&txt1=boese");
+TEST_F(DownloadTest, NamesThatAreNotPlainFileNamesAreStoredUnderASafeNameInsideTheFolder) {
+  struct Case {
+    const char* sent;  // percent-encoded, as the answer carries it
+    std::string received;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"..%5Cx.txt", "..\\x.txt", ".._x.txt"},
+      {"..%2Fx.txt", "../x.txt", ".._x.txt"},
+      {"%2Fetc%2Fx", "/etc/x", "_etc_x"},
+      {"buchung+10%3A15.txt", "buchung 10:15.txt", "buchung 10_15.txt"},
+      {"2026%2Fbuchung.txt", "2026/buchung.txt", "2026_buchung.txt"},
+      {".", ".", "_"},
+      {"..", "..", "__"},
+      {"a%00b", std::string("a\0b", 3), "a_b"},
+      {"", "", "unbenannt"},
+  };
+  for (const Case& c : cases) {
+    service_.QueueAnswer(
+        "key20", std::string("agent=1&serial=4711&files=1&file1=") + c.sent + "&txt1=" + c.sent);
     Run();
+    EXPECT_EQ(Read(downloads_ + c.stored), c.received) << c.sent;
+    const std::string log = Read(FILEPATH + "download.log");
+    EXPECT_NE(log.find("Hinweis: [" + c.received + "] gespeichert als [" + c.stored + "]"),
+              std::string::npos)
+        << log;
+    const std::vector<std::string> journal = JournalLines();
+    ASSERT_FALSE(journal.empty());
+    EXPECT_NE(journal.back().find("gespeichert in"), std::string::npos) << journal.back();
   }
-  EXPECT_TRUE(Entries(downloads_).empty());
-  EXPECT_EQ(Entries(data_.Path()), (std::set<std::string>{".keep", "download", "download.log"}));
+  // Nothing outside the download folder.
+  EXPECT_EQ(Entries(data_.Path()), (std::set<std::string>{".keep", "download", "download.log",
+                                                          "eingang", "journal.log", "ordner.txt"}));
 }
 
 TEST_F(DownloadTest, MissingNamesAndContentsGetTheirDefaults) {
@@ -201,10 +227,12 @@ TEST_F(DownloadTest, NoAnswerFailsBothChecksAndShowsTheNoAnswerColour) {
   EXPECT_FALSE(DOWNLOAD_OK);
   EXPECT_EQ(area_.colours, (std::vector<int>{7, 4}));
   const std::string log = Read(FILEPATH + "download.log");
-  EXPECT_NE(log.find("Antwort:\r\nkeine Verbindung\r\nkeine Antwort: Verbindung abgelehnt\r\n---"),
+  EXPECT_NE(log.find("Antwort:\r\nkeine Verbindung\r\n---"), std::string::npos)
+      << "the answer block holds exactly the text for no answer: " << log;
+  EXPECT_NE(log.find("Fehler: keine Antwort: Verbindung abgelehnt\r\nFehler: [1] ist != [?]\r\n"
+                     "Fehler: [4711] ist != [?]\r\n"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("Fehler: [1] ist != [?]\r\nFehler: [4711] ist != [?]\r\n"), std::string::npos);
   EXPECT_NE(log.find("\r\n (C) [keine Verbindung]\r\n"), std::string::npos)
       << "the text decodes to one entry with the empty name";
   EXPECT_EQ(NO_ANSWER_REASON.Get(), "Verbindung abgelehnt");
@@ -247,6 +275,15 @@ TEST_F(DownloadTest, AMissingDownloadFolderIsMadeWithTheFoldersAboveIt) {
   EXPECT_EQ(area_.colours, (std::vector<int>{7, 5}));
 }
 
+TEST_F(DownloadTest, AFolderSettingWithoutItsFinalSeparatorStillTakesTheFilesInside) {
+  aConf->s("downloads", FILEPATH + "Buchungen");
+  service_.QueueAnswer("key20", "agent=1&serial=4711&files=1&file1=buchung_1.txt&txt1=A");
+  Run();
+  EXPECT_EQ(Read(FILEPATH + "Buchungen/buchung_1.txt"), "A");
+  EXPECT_FALSE(platform::FileExists(FILEPATH + "Buchungenbuchung_1.txt"));
+  EXPECT_TRUE(DOWNLOAD_OK);
+}
+
 TEST_F(DownloadTest, FilesTheFolderCannotTakeWaitAndAreDeliveredLater) {
   // A plain file where a folder above the download folder should be: the
   // folder can be neither made nor written, like an unplugged drive.
@@ -287,7 +324,8 @@ TEST_F(DownloadTest, FilesTheFolderCannotTakeWaitAndAreDeliveredLater) {
   EXPECT_NE(requests[1].raw.find("&unread=2"), std::string::npos)
       << "the delivered files count as unread";
 
-  const std::string why = ": der Download-Ordner [" + unreachable + "] nahm sie nicht auf";
+  const std::string why = ": der Download-Ordner [" + unreachable +
+                          "] nahm sie nicht auf (Ordner kann nicht angelegt werden)";
   std::vector<std::string> journal = JournalLines();
   ASSERT_EQ(journal.size(), 5u) << ::testing::PrintToString(journal);
   EXPECT_EQ(journal[0],

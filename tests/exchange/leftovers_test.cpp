@@ -15,7 +15,9 @@ namespace {
 
 class LeftoversTest : public ExchangeTest {
  protected:
+  // As a tick runs it: what waits first, then the cycle.
   void Run() {
+    DownloadHousekeeping();
     LAST_DOWNLOAD = 0;
     DOWNLOAD(nullptr, &area_);
   }

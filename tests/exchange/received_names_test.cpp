@@ -70,6 +70,42 @@ TEST(WindowsSafeName, NamesWindowsCannotHoldGetASafeOne) {
   }
 }
 
+// On every system: a received name never reaches another folder, a stream
+// or a device, and the empty name is no reason to drop a booking.
+TEST(PlainName, NamesThatCouldLeaveTheFolderStayInsideIt) {
+  struct Case {
+    std::string received;
+    std::string stored;
+  };
+  const std::string longest(kLongestPlainName - 4, 'x');
+  const Case cases[] = {
+      {"buchung_01.txt", "buchung_01.txt"},
+      {".hidden", ".hidden"},
+      {"buchung 10:15.txt", "buchung 10_15.txt"},
+      {"2026/buchung.txt", "2026_buchung.txt"},
+      {"..\\..\\x.txt", ".._.._x.txt"},
+      {"/etc/passwd", "_etc_passwd"},
+      {"C:\\boot.ini", "C__boot.ini"},
+      {"a:stream", "a_stream"},
+      {std::string("a\0b", 3), "a_b"},
+      {"tab\there\x7F", "tab_here_"},
+      {".", "_"},
+      {"..", "__"},
+      {"", "unbenannt"},
+      {longest + ".txt", longest + ".txt"},
+      {longest + "yy.txt", longest + ".txt"},
+      {std::string(200, 'z'), std::string(kLongestPlainName, 'z')},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlainName(c.received), c.stored) << c.received;
+    EXPECT_EQ(StoredNames({c.received}, false), std::vector<std::string>{c.stored}) << c.received;
+  }
+  // Windows' own rules come on top.
+  EXPECT_EQ(StoredNames({"con:x.txt"}, true), std::vector<std::string>{"con_x.txt"});
+  EXPECT_EQ(StoredNames({"", ""}, true), (std::vector<std::string>{"unbenannt", "unbenannt"}))
+      << "the same received name twice is the same file";
+}
+
 TEST(StoredNames, DifferentReceivedNamesNeverShareAFile) {
   struct Case {
     const char* what;

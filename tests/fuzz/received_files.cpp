@@ -6,7 +6,8 @@
 // entries) is called "file"n (default "file"n), as a local name with the same
 // letters, and holds "txt"n; a later file of the same name replaces an
 // earlier one; names that are not plain (empty, "." or "..", holding "\",
-// "/", ":" or a zero byte) are not written. A name of the agent's temporary
+// "/", ":" or a control character) are written under their plain form
+// inside the folder, never beside it. A name of the agent's temporary
 // files is stored under another name of its own (the sweep would take it),
 // and two different names never share a file. A file the download folder cannot
 // take waits in the holding folder of the data folder, or is reported lost;
@@ -27,6 +28,7 @@
 #include "agent/exchange/answer.h"
 #include "agent/exchange/decode.h"
 #include "agent/exchange/download.h"
+#include "agent/exchange/known_folders.h"
 #include "agent/exchange/received_names.h"
 #include "agent/state/state.h"
 #include "platform/codepage.h"
@@ -39,8 +41,11 @@ namespace fs = std::filesystem;
 using kovalo::fuzz::Printable;
 
 bool Plain(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("\\/:\0", 4)) == std::string::npos;
+  if (name.empty() || name.find_first_not_of('.') == std::string::npos) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 32 || u == 127 || c == '\\' || c == '/' || c == ':';
+  });
 }
 
 // The longest name a file can be written under: the file system's limit
@@ -91,7 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 1; i <= count; ++i) {
     const std::string n = std::to_string(i);
     const std::string name = kovalo::AnswerField(*oRX, "file" + n, "file" + n);
-    if (!Plain(name)) continue;
     plain_names.push_back(name);
     contents.push_back(kovalo::AnswerField(*oRX, "txt" + n, "txt" + n + " wurde nicht empfangen"));
   }
@@ -103,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < handed_over; ++i) {
     const std::string& name = plain_names[i];
     const std::string& stored = stored_names[i];
-    FUZZ_CHECK(stored == name || platform::IsTemporaryFileName(name),
+    FUZZ_CHECK(stored == name || !Plain(name) || name.size() > kovalo::kLongestPlainName ||
+                   platform::IsTemporaryFileName(name),
                context() + "\n  " + Printable(name) + " stored as " + Printable(stored));
     FUZZ_CHECK(!platform::IsTemporaryFileName(stored),
                context() + "\n  stored under a temporary name: " + Printable(stored));
@@ -121,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                context() + "\n  wrote outside the folder: " + entry.path().string());
   }
   for (const fs::directory_entry& entry : fs::directory_iterator(kovalo::FILEPATH)) {
-    FUZZ_CHECK(entry.path().filename() == kovalo::kHoldingFolderName,
+    FUZZ_CHECK(entry.path().filename() == kovalo::kHoldingFolderName ||
+                   entry.path().filename() == kovalo::kKnownFoldersName,
                context() + "\n  wrote into the data folder: " + entry.path().string());
   }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "agent/state/state.h"
+#include "platform/files.h"
 #include "tests/support/temp_folder.h"
 
 namespace kovalo {
@@ -230,10 +231,33 @@ TEST_F(ConfigFileTest, SaveKeepsOrderAndUnknownKeysAndAddsOptions) {
 
 TEST_F(ConfigFileTest, FirstSaveOfTheDefaultFileOrdersTheKeys) {
   aConf = READ_CONFIG(nullptr);
-  SaveConfig("k", "u", "d", "1", "o");
+  SaveConfig("k", "u", "d/", "1", "o");
   EXPECT_EQ(ReadBytes(Ini()),
-            "key = k\r\nuploadfile = u\r\nuploadobjfile = o\r\ndownloads = d\r\n"
+            "key = k\r\nuploadfile = u\r\nuploadobjfile = o\r\ndownloads = d/\r\n"
             "agent = 1\r\ndisp_info = j\r\ndisp_err_c = j\r\n");
+}
+
+// A download folder typed without its final separator would put every file
+// beside the folder, named after it.
+TEST_F(ConfigFileTest, TheDownloadFolderIsSavedWithItsFinalSeparator) {
+  aConf = READ_CONFIG(nullptr);
+  const std::string sep(1, platform::FolderSeparator());
+  struct Case {
+    std::string typed;
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"/home/anna/Buchungen", "/home/anna/Buchungen" + sep},
+      {"/home/anna/Buchungen" + sep, "/home/anna/Buchungen" + sep},
+      {"C:/Buchungen/", "C:/Buchungen/"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SaveConfig("k", "u", c.typed, "1", "o");
+    EXPECT_EQ(aConf->r("downloads", "?").Text(), c.saved) << c.typed;
+    EXPECT_NE(ReadBytes(Ini()).find("downloads = " + c.saved + "\r\n"), std::string::npos);
+    EXPECT_EQ(WithFinalSeparator(c.typed), c.saved);
+  }
 }
 
 }  // namespace

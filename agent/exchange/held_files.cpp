@@ -1,0 +1,121 @@
+#include "agent/exchange/held_files.h"
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "agent/exchange/download.h"
+#include "agent/exchange/known_folders.h"
+#include "agent/state/journal.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+
+namespace kovalo {
+
+namespace {
+
+constexpr auto kEraseRetryFor = std::chrono::seconds(3);
+
+// Held copies already delivered whose removal failed, by path, with the
+// version that was delivered: never delivered a second time.
+struct Delivered {
+  std::mutex mutex;
+  std::map<std::string, platform::FileStamp> copies;
+};
+Delivered& TheDelivered() {
+  static Delivered delivered;
+  return delivered;
+}
+
+bool EraseWithRetry(const std::string& path) {
+  const auto give_up = std::chrono::steady_clock::now() + kEraseRetryFor;
+  auto pause = std::chrono::milliseconds(10);
+  for (;;) {
+    if (platform::EraseFile(path) || !platform::FileExists(path)) return true;
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(200));
+  }
+}
+
+// "name (n).ext", as the received names are told apart.
+std::string Numbered(const std::string& name, int n) {
+  const std::size_t dot = name.rfind('.');
+  const std::size_t at = dot == std::string::npos || dot == 0 ? name.size() : dot;
+  return name.substr(0, at) + " (" + std::to_string(n) + ")" + name.substr(at);
+}
+
+// Where a held file goes: its own name, unless a newer file has it.
+std::string TargetFor(const std::string& downloads, const std::string& name,
+                      const platform::FileStamp& held) {
+  std::string candidate = name;
+  for (int n = 2; n < 10000; ++n) {
+    const std::optional<platform::FileStamp> there = platform::StampOf(downloads + candidate);
+    if (!there || there->mtime_ns <= held.mtime_ns) return candidate;
+    candidate = Numbered(name, n);
+  }
+  return candidate;
+}
+
+}  // namespace
+
+Delivery DeliverHeldFiles(const std::string& downloads, const std::string& holding) {
+  Delivery delivery;
+  std::vector<std::string> names;
+  for (std::string& name : platform::ListFolder(holding)) {
+    // The holding folder is the agent's own: anything in it but a temporary
+    // file of a write is a received file, whatever its name.
+    if (!platform::IsTemporaryFileName(name)) names.push_back(std::move(name));
+  }
+  if (names.empty()) return delivery;
+  if (PrepareDownloadFolder(downloads) != FolderState::kReady) {
+    delivery.left = names.size();
+    return delivery;
+  }
+  Delivered& delivered = TheDelivered();
+  for (const std::string& name : names) {
+    const std::string path = holding + name;
+    const std::optional<platform::FileStamp> stamp = platform::StampOf(path);
+    if (!stamp) continue;
+    {
+      std::lock_guard lock(delivered.mutex);
+      const auto it = delivered.copies.find(path);
+      if (it != delivered.copies.end() && it->second == *stamp) {
+        if (EraseWithRetry(path)) delivered.copies.erase(it);
+        continue;
+      }
+    }
+    std::string content;
+    const std::string target = TargetFor(downloads, name, *stamp);
+    if (!platform::ReadWholeFile(path, content) ||
+        !platform::ReplaceFileWhole(downloads + target, content)) {
+      ++delivery.left;
+      continue;
+    }
+    ++delivery.delivered;
+    std::string line = "zugestellt: [" + platform::LocalToAnsi(name) + "] aus [" +
+                       platform::LocalToAnsi(holding) + "] nach [" +
+                       platform::LocalToAnsi(downloads) + "]";
+    if (target != name) line += " als [" + platform::LocalToAnsi(target) + "]";
+    if (!EraseWithRetry(path)) {
+      std::lock_guard lock(delivered.mutex);
+      delivered.copies[path] = *stamp;
+      line +=
+          "; die zur\xFC"
+          "ckgehaltene Kopie l\xE4sst sich noch nicht l\xF6schen";
+    }
+    Journal(JournalTopic::kDownload, line);
+  }
+  return delivery;
+}
+
+std::size_t HeldFileCount() {
+  std::size_t count = 0;
+  for (const std::string& name : platform::ListFolder(HoldingFolder()))
+    if (!platform::IsTemporaryFileName(name)) ++count;
+  return count;
+}
+
+}  // namespace kovalo
