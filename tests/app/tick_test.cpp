@@ -63,6 +63,32 @@ TEST_F(TickTest, NormalTicksRunBothCyclesAndKeepTheCounterAtZero) {
   EXPECT_EQ(RETRY_COUNTER, 0);
 }
 
+TEST_F(TickTest, HousekeepingRunsAtEveryTickAndWhatMovedOnEndsTheRetryPause) {
+  int housekeeping = 0;
+  bool moved = false;
+  SetCyclesForTesting({[this] { Download(); }, [this] { Upload(); },
+                       [&] {
+                         ++housekeeping;
+                         return moved;
+                       }});
+  download_succeeds_ = false;
+  Tick();  // fails
+  Tick();  // the immediate attempt; the pause begins
+  ASSERT_EQ(downloads_, 2);
+  for (int i = 0; i < 5; ++i) Tick();
+  EXPECT_EQ(downloads_, 2) << "pausing";
+  EXPECT_EQ(housekeeping, 7) << "whatever the rhythm says";
+
+  // Held files went out, or room came back: the attempt comes at this tick.
+  moved = true;
+  download_succeeds_ = true;
+  Tick();
+  EXPECT_EQ(downloads_, 3);
+  moved = false;
+  Tick();
+  EXPECT_EQ(downloads_, 4) << "and the usual rhythm after it";
+}
+
 TEST_F(TickTest, FailureGivesOneAttemptAtOnceThenOneEveryTwentyFiveTicks) {
   download_succeeds_ = false;
   Tick();  // normal tick that fails
