@@ -2,6 +2,7 @@
 
 #include "agent/app/main_window.h"
 #include "agent/app/tick.h"
+#include "agent/exchange/folder_work.h"
 #include "agent/foundation/text_helpers.h"
 #include "agent/state/config_file.h"
 #include "agent/state/journal.h"
@@ -28,6 +29,8 @@ void Shutdown(platform::gui::Dialog* oDlg) {
   // A transfer to a dead service must not hold up the end: the running tick
   // then finishes at once with "no answer".
   platform::AbortTransfers();
+  // Nor a share that stopped answering: the tick stops waiting for it.
+  AbandonFolderWork();
   platform::SetTimerEvent(0, [] {});
   // After the last tick's lines; an agent that never held the lock never
   // started.

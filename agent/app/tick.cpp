@@ -1,10 +1,13 @@
 #include "agent/app/tick.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 #include "agent/exchange/download.h"
 #include "agent/exchange/envelope.h"
+#include "agent/exchange/folder_work.h"
 #include "agent/exchange/status_colour.h"
 #include "agent/exchange/upload.h"
 #include "agent/state/state.h"
@@ -26,14 +29,26 @@ TickCycles& TestCycles() {
   return cycles;
 }
 
-bool RunHousekeeping() {
+bool RunHousekeeping(DrawingArea* drawingArea) {
   TickCycles cycles;
   {
     std::lock_guard lock(CyclesMutex());
     cycles = TestCycles();
   }
-  if (cycles.housekeeping) return cycles.housekeeping();
-  return cycles.download ? false : DownloadHousekeeping();
+  std::function<bool()> housekeeping = cycles.housekeeping;
+  if (!housekeeping && !cycles.download) housekeeping = DownloadHousekeeping;
+  if (!housekeeping) return false;
+  // The holding folder is local, the download folder may be a share: on the
+  // folder thread, so that a share that stopped answering holds no tick.
+  static std::atomic<bool> was_late{false};
+  const auto moved = std::make_shared<std::atomic<bool>>(false);
+  if (!RunFolderWork([housekeeping, moved] { *moved = housekeeping(); })) {
+    was_late = true;
+    ReportFolderLate(drawingArea);
+    return false;
+  }
+  // Folders that answer again end the retry pause as well.
+  return *moved || was_late.exchange(false);
 }
 
 void RunCycles(platform::gui::Dialog* oDlg, DrawingArea* drawingArea) {
@@ -65,7 +80,7 @@ void TIMER(platform::gui::Dialog* oDlg, DrawingArea* drawingArea) {
   // Received files that wait (an answer only in memory, the inbox, the
   // holding folder) move on at every tick; once they have, or room is back,
   // the next attempt runs now instead of after the retry pause.
-  if (RunHousekeeping() && !(DOWNLOAD_OK && UPLOAD_OK)) RETRY_COUNTER = 0;
+  if (RunHousekeeping(drawingArea) && !(DOWNLOAD_OK && UPLOAD_OK)) RETRY_COUNTER = 0;
   if (DOWNLOAD_OK && UPLOAD_OK) {
     RunCycles(oDlg, drawingArea);
     RETRY_COUNTER = 0;

@@ -1,9 +1,11 @@
 #include "agent/exchange/download.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "agent/exchange/decode.h"
 #include "agent/exchange/envelope.h"
 #include "agent/exchange/exchange_journal.h"
+#include "agent/exchange/folder_work.h"
 #include "agent/exchange/held_files.h"
 #include "agent/exchange/inbox.h"
 #include "agent/exchange/known_folders.h"
@@ -35,6 +38,11 @@ constexpr std::int64_t kSpacingSeconds = 15;
 constexpr std::chrono::seconds kLeftoverAge{60};
 constexpr const char* kNoRoomErrorId = "agent_kein_platz";
 constexpr const char* kUnsavedErrorId = "agent_eingang";
+constexpr const char* kFolderLateErrorId = "agent_ordner_antwortet_nicht";
+
+// Whether the journal was told that the folders stopped answering, so that
+// it is told once per stretch, not at every tick.
+std::atomic<bool> late_told{false};
 
 // Answers that arrived while not even the inbox could take them: kept here
 // and written at every tick until they are on disk.
@@ -179,6 +187,17 @@ bool SaveUnsaved(const std::string& downloads) {
 }
 
 }  // namespace
+
+void ReportFolderLate(DrawingArea* drawingArea) {
+  DOWNLOAD_OK = false;
+  const std::string meldung =
+      "Fehler: der Download-Ordner [" + platform::LocalToAnsi(DownloadFolder()) +
+      "] oder der Ordner [" + platform::LocalToAnsi(HoldingFolder()) +
+      "] antwortet nicht (Netzlaufwerk getrennt?); Downloads warten, bis er wieder antwortet";
+  Notify(kFolderLateErrorId, meldung);
+  if (!late_told.exchange(true)) Journal(JournalTopic::kDownload, meldung);
+  if (drawingArea != nullptr) FARBE_AKTIV(false, drawingArea);
+}
 
 std::string HoldingFolder() {
   return FILEPATH + kHoldingFolderName + platform::FolderSeparator();
@@ -351,12 +370,44 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
   if (std::llabs(jetzt - LAST_DOWNLOAD) < kSpacingSeconds) return;
   LAST_DOWNLOAD = jetzt;
 
-  // An answer still only in memory comes first: the service has handed its
-  // files out already, and a new one would only pile up beside it.
-  if (AnyUnsaved() && !SaveUnsaved(downloads)) {
+  // The folder work before asking, on the folder thread: a share that stopped
+  // answering must not hold the tick.
+  struct Before {
+    bool unsaved_left = false;
+    platform::WriteFailure failure = platform::WriteFailure::kNone;
+    std::string lack;
+    int unread = 0;
+  };
+  const auto before = std::make_shared<Before>();
+  const bool in_time = RunFolderWork([before, downloads] {
+    // An answer still only in memory comes first: the service has handed its
+    // files out already, and a new one would only pile up beside it.
+    if (AnyUnsaved() && !SaveUnsaved(downloads)) {
+      before->unsaved_left = true;
+      before->failure = platform::LastWriteFailure();
+      return;
+    }
+    // Before asking: the service counts whatever it sends as delivered, so
+    // it is asked only when the answer has room on every disk that takes it.
+    before->lack = LackOfRoom(downloads, HoldingFolder());
+    if (!before->lack.empty()) return;
+    // What a crash left of earlier writes goes before anything is counted
+    // or written; only what the inbox can rebuild, so only once it is empty.
+    if (InboxEntries().empty()) {
+      for (const std::string& folder : {downloads, HoldingFolder()})
+        platform::SweepTemporaryFiles(folder, kLeftoverAge);
+    }
+    before->unread = FILES_IN_DOWNLOAD();
+  });
+  if (!in_time) {
+    ReportFolderLate(drawingArea);
+    return;
+  }
+  late_told = false;
+  if (before->unsaved_left) {
     const std::string meldung =
         "Fehler: eine empfangene Antwort kann nicht gesichert werden (Datenordner [" +
-        platform::LocalToAnsi(FILEPATH) + "], " + WriteFailureText(platform::LastWriteFailure()) +
+        platform::LocalToAnsi(FILEPATH) + "], " + WriteFailureText(before->failure) +
         "); sie wird gehalten und weiter versucht, bis Platz ist";
     Notify(kUnsavedErrorId, meldung);
     Journal(JournalTopic::kDownload, meldung);
@@ -364,12 +415,9 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
     FARBE_AKTIV(false, drawingArea);
     return;
   }
-
-  // Before asking: the service counts whatever it sends as delivered, so it
-  // is asked only when the answer has room on every disk that takes it.
-  if (const std::string lack = LackOfRoom(downloads, HoldingFolder()); !lack.empty()) {
+  if (!before->lack.empty()) {
     ROOM_WAITING = true;
-    const std::string meldung = "Fehler: " + lack;
+    const std::string meldung = "Fehler: " + before->lack;
     Notify(kNoRoomErrorId, meldung);
     Journal(JournalTopic::kDownload, meldung);
     DOWNLOAD_OK = false;
@@ -380,16 +428,8 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
   }
   ROOM_WAITING = false;
 
-  // What a crash left of earlier writes goes before anything is counted or
-  // written; only what the inbox can rebuild, so only once it is empty.
-  if (InboxEntries().empty()) {
-    for (const std::string& folder : {downloads, HoldingFolder()})
-      platform::SweepTemporaryFiles(folder, kLeftoverAge);
-  }
-
   const RequestIdentity who = TakeRequestIdentity();
-  std::string txt =
-      CommonRequestPart("agdn", who) + "&unread=" + std::to_string(FILES_IN_DOWNLOAD());
+  std::string txt = CommonRequestPart("agdn", who) + "&unread=" + std::to_string(before->unread);
 
   FARBE_AKTIV(true, drawingArea);
   std::string rx = PostRequest(txt);
@@ -443,7 +483,22 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
   // became of them.
   EntryOutcome outcome;
   if (entry) {
-    outcome = StoreEntry(*entry, *oRX, downloads, false);
+    // Journalled by the folder thread itself: a store that outlives the wait
+    // still tells what became of each file.
+    const auto stored = std::make_shared<EntryOutcome>();
+    const std::string path = *entry;
+    if (RunFolderWork([stored, path, oRX, downloads] {
+          *stored = StoreEntry(path, *oRX, downloads, false);
+          JournalReceived(stored->notes, stored->stored, downloads, HoldingFolder());
+        })) {
+      outcome = *stored;
+    } else {
+      ok = false;
+      rx += "Fehler: der Download-Ordner [" + platform::LocalToAnsi(downloads) +
+            "] antwortet nicht; die Antwort wartet im Eingang [" +
+            platform::LocalToAnsi(InboxFolder()) + "]" + kCrLf;
+      ReportFolderLate(nullptr);
+    }
   } else if (SERVER_OK) {
     const std::string meldung =
         "Fehler: die Antwort des Dienstes kann nicht gesichert werden (Datenordner [" +
@@ -481,7 +536,6 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
   FARBE_AKTIV(false, drawingArea);
   WriteExchangeLog(FILEPATH + "download.log", std::move(txt), who.key, std::move(rx));
   JournalDownloadFailed(SERVER_OK, failures);
-  JournalReceived(outcome.notes, outcome.stored, downloads, HoldingFolder());
 }
 
 }  // namespace kovalo

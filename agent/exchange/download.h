@@ -35,6 +35,11 @@ std::string HoldingFolder();
 // attempt should come at once.
 bool DownloadHousekeeping();
 
+// The folders did not answer within the folder work's limit: the fault
+// colour (when `drawingArea` is given), the box once, one journal line per
+// stretch.
+void ReportFolderLate(DrawingArea* drawingArea);
+
 // At the end of the run: answers that only memory holds are written, into
 // the inbox or, failing that, straight into the folders. The names of the
 // files that could be written nowhere, bracketed; empty when none.

@@ -1,0 +1,87 @@
+#include "agent/exchange/folder_work.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace kovalo {
+
+namespace {
+
+struct Worker {
+  std::mutex mutex;
+  std::condition_variable wake;  // a job for the thread
+  std::condition_variable done;  // the job has finished
+  std::function<void()> job;
+  bool busy = false;
+  bool abandoned = false;
+  bool started = false;
+  unsigned long finished = 0;  // jobs done so far
+};
+
+// The thread holds its own share: it may still be blocked in a call on a
+// dead share when the process ends, and must never find its state gone.
+const std::shared_ptr<Worker>& SharedWorker() {
+  static const std::shared_ptr<Worker> worker = std::make_shared<Worker>();
+  return worker;
+}
+Worker& TheWorker() {
+  return *SharedWorker();
+}
+
+void Loop(std::shared_ptr<Worker> shared) {
+  Worker& worker = *shared;
+  std::unique_lock lock(worker.mutex);
+  for (;;) {
+    worker.wake.wait(lock, [&] { return static_cast<bool>(worker.job); });
+    std::function<void()> job = std::move(worker.job);
+    worker.job = nullptr;
+    lock.unlock();
+    job();
+    lock.lock();
+    worker.busy = false;
+    ++worker.finished;
+    worker.done.notify_all();
+  }
+}
+
+}  // namespace
+
+bool RunFolderWork(std::function<void()> work, std::chrono::milliseconds limit) {
+  Worker& worker = TheWorker();
+  std::unique_lock lock(worker.mutex);
+  if (worker.busy || worker.abandoned) return false;
+  if (!worker.started) {
+    std::thread(Loop, SharedWorker()).detach();
+    worker.started = true;
+  }
+  worker.busy = true;
+  worker.job = std::move(work);
+  const unsigned long mine = worker.finished + 1;
+  worker.wake.notify_one();
+  return worker.done.wait_for(lock, limit, [&] {
+    return worker.finished >= mine || worker.abandoned;
+  }) && worker.finished >= mine;
+}
+
+bool FolderWorkStuck() {
+  Worker& worker = TheWorker();
+  std::lock_guard lock(worker.mutex);
+  return worker.busy;
+}
+
+void AbandonFolderWork() {
+  Worker& worker = TheWorker();
+  std::lock_guard lock(worker.mutex);
+  worker.abandoned = true;
+  worker.done.notify_all();
+}
+
+void ResetFolderWorkForTesting() {
+  Worker& worker = TheWorker();
+  std::lock_guard lock(worker.mutex);
+  worker.abandoned = false;
+}
+
+}  // namespace kovalo
