@@ -144,7 +144,10 @@ bool Publish(const Pending& pending) {
     const bool lasting = attributes != INVALID_FILE_ATTRIBUTES &&
                          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
     if (!Passing(error) || lasting || std::chrono::steady_clock::now() >= give_up) {
-      common::RecordWriteFailure(FailureOf(error));
+      // Denied for the whole retry although nothing lasting stands there:
+      // another program holds the file.
+      common::RecordWriteFailure(Passing(error) && !lasting ? WriteFailure::kHeldOpen
+                                                            : FailureOf(error));
       break;
     }
     std::this_thread::sleep_for(pause);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "platform/files.h"
@@ -149,6 +150,33 @@ TEST(FilesWindows, AReaderThatNeverLetsGoKeepsTheOldContentAndNoLeftovers) {
   EXPECT_EQ(ReadBytes(dir.File("a.txt")), "A");
   EXPECT_EQ(ReadBytes(file), "old");
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.txt", "held.txt"}));
+}
+
+// What the download side tells the user about a file that did not go in,
+// and what it checks before it asks for more.
+TEST(FilesWindows, AFailedWriteSaysWhyAndFreeSpaceIsToldForMissingFoldersToo) {
+  TempFolder dir;
+  const std::string file = dir.File("held.txt");
+  ASSERT_TRUE(WriteBytes(file, "old"));
+  {
+    Reader reader(file);
+    ASSERT_TRUE(reader.Open());
+    EXPECT_FALSE(platform::ReplaceFileWhole(file, "new"));
+    EXPECT_EQ(platform::LastWriteFailure(), platform::WriteFailure::kHeldOpen);
+  }
+  EXPECT_FALSE(platform::ReplaceFileWhole(dir.File("fehlt\\a.txt"), "x"));
+  EXPECT_EQ(platform::LastWriteFailure(), platform::WriteFailure::kFolderMissing);
+  EXPECT_TRUE(platform::ReplaceFileWhole(file, "new"));
+  EXPECT_EQ(platform::LastWriteFailure(), platform::WriteFailure::kNone);
+
+  EXPECT_TRUE(platform::FolderExists(dir.Path()));
+  EXPECT_FALSE(platform::FolderExists(file));
+  EXPECT_FALSE(platform::FolderExists(dir.File("fehlt")));
+  const std::optional<std::uint64_t> here = platform::FreeSpace(dir.Path() + "\\");
+  ASSERT_TRUE(here);
+  EXPECT_GT(*here, 0u);
+  EXPECT_TRUE(platform::FreeSpace(dir.File("fehlt\\unter\\ordner\\")))
+      << "a folder not made yet is on the disk of the folder above it";
 }
 
 TEST(FilesWindows, AFolderOfTheTargetsNameIsNotWaitedFor) {
