@@ -125,11 +125,10 @@ EntryOutcome StoreEntry(const std::string& entry, const Assoc& oRX, const std::s
     progressed = true;
   }
   outcome.complete = done.size() >= received.size();
-  if (outcome.complete) {
-    RemoveInboxEntry(entry);
-  } else if (progressed) {
-    RecordInboxProgress(entry, done);
-  }
+  // Recorded before the entry goes: a crash between the two must not bring
+  // back a file that the booking program has taken since.
+  if (progressed) RecordInboxProgress(entry, done);
+  if (outcome.complete) RemoveInboxEntry(entry);
   return outcome;
 }
 
