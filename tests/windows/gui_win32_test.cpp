@@ -77,6 +77,77 @@ TEST_F(Win32Gui, SystemColoursAreTheDesktopsOwn) {
   }
 }
 
+// Every text is drawn in the colour the desktop's scheme pairs with what it
+// is drawn on, set as each control asks for its colours: under a scheme of
+// white text on black, text left in a drawing context's own black would
+// vanish. The context starts in colours no scheme has.
+TEST_F(Win32Gui, TextsTakeTheColourTheSchemePairsWithTheirBackground) {
+  namespace pg = platform::gui;
+  pg::StaticSettings label_settings;
+  label_settings.caption = "Lizenzschluessel";
+  auto label = pg::Static::Create(*dlg_, {12, 225}, {100, 20}, label_settings);
+  pg::CheckBoxSettings box_settings;
+  box_settings.caption = "Info anzeigen";
+  auto box = pg::CheckBox::Create(*dlg_, {335, 93}, {150, 40}, box_settings);
+  pg::SleSettings field_settings;
+  field_settings.background = colour::kSysEntryBackground;
+  auto field = pg::Sle::Create(*dlg_, {124, 225}, {336, 20}, field_settings);
+  pg::MleSettings read_only_settings;
+  read_only_settings.editable = false;
+  auto read_only = pg::Mle::Create(*dlg_, {12, 140}, {100, 40}, read_only_settings);
+  pg::MleSettings log_settings = read_only_settings;  // the log viewer's own colours
+  log_settings.foreground = colour::kBlue;
+  log_settings.background = colour::kBackground;
+  auto log = pg::Mle::Create(*dlg_, {124, 140}, {100, 40}, log_settings);
+  // The notification box: a palette colour keeps its black text.
+  DialogSettings box_window;
+  box_window.title_bar = false;
+  auto notification = Dialog::Create(nullptr, {300, 300}, {120, 65}, box_window);
+  notification->SetBackground(colour::kPink);
+  auto line = pg::Static::Create(*notification, {10, 10}, {100, 20}, label_settings);
+
+  struct Case {
+    const char* what;
+    const Dialog& window;
+    const pg::Control& control;
+    UINT message;
+    COLORREF text;
+    COLORREF background;
+  };
+  const Case cases[] = {
+      {"label", *dlg_, *label, WM_CTLCOLORSTATIC, GetSysColor(COLOR_BTNTEXT),
+       GetSysColor(COLOR_3DFACE)},
+      {"check box", *dlg_, *box, WM_CTLCOLORSTATIC, GetSysColor(COLOR_BTNTEXT),
+       GetSysColor(COLOR_3DFACE)},
+      {"entry field", *dlg_, *field, WM_CTLCOLOREDIT, GetSysColor(COLOR_WINDOWTEXT),
+       GetSysColor(COLOR_WINDOW)},
+      {"read-only field", *dlg_, *read_only, WM_CTLCOLORSTATIC, GetSysColor(COLOR_BTNTEXT),
+       GetSysColor(COLOR_3DFACE)},
+      {"field in colours of its own", *dlg_, *log, WM_CTLCOLORSTATIC, RGB(0, 0, 255),
+       RGB(255, 255, 255)},
+      {"line on a palette colour", *notification, *line, WM_CTLCOLORSTATIC, RGB(0, 0, 0),
+       RGB(255, 0, 255)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND control = H(gt::IdOf(c.control));
+    ASSERT_NE(control, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    SetTextColor(dc, RGB(1, 2, 3));
+    SetBkColor(dc, RGB(4, 5, 6));
+    const auto brush = reinterpret_cast<HBRUSH>(SendMessageW(H(gt::IdOf(c.window)), c.message,
+                                                             reinterpret_cast<WPARAM>(dc),
+                                                             reinterpret_cast<LPARAM>(control)));
+    EXPECT_EQ(RgbOf(GetTextColor(dc)), RgbOf(c.text));
+    EXPECT_EQ(RgbOf(GetBkColor(dc)), RgbOf(c.background));
+    LOGBRUSH fill{};
+    ASSERT_NE(GetObjectW(brush, sizeof fill, &fill), 0);
+    EXPECT_EQ(RgbOf(fill.lbColor), RgbOf(c.background));
+    DeleteDC(dc);
+  }
+  notification->Destroy();
+}
+
 TEST_F(Win32Gui, WindowStylesFollowTheSettings) {
   struct Case {
     const char* what;

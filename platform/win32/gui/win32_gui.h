@@ -145,6 +145,7 @@ struct Dialog::Impl : std::enable_shared_from_this<Dialog::Impl> {
   std::function<void()> on_mouse_down;
   bool destroyed = false;
   COLORREF background = 0;
+  int background_code = -1;  // as the program gave it: the desktop's colours may change
   win32::Brush background_brush;
   std::string font_name;  // empty: the desktop's message font
   win32::Font font;
