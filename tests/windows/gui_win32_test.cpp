@@ -367,6 +367,61 @@ TEST_F(Win32Screens, ScreenChangesBringTheSquareToTheNewPrimarysCorner) {
   }
 }
 
+// Whether window `upper` lies above `lower` on the desktop.
+bool Above(HWND upper, HWND lower) {
+  for (HWND w = GetWindow(upper, GW_HWNDNEXT); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == lower) return true;
+  }
+  return false;
+}
+
+// A task bar that was clicked, or the new one of a restarted shell, lies
+// above the top-most square: the square goes above it again when the shell
+// announces its new task bar and when the work area or the display changes.
+// A window that is not on top stays so.
+TEST_F(Win32Screens, TopMostWindowsGoAboveATaskBarAgain) {
+  const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
+  struct Case {
+    const char* what;
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+  };
+  const Case cases[] = {
+      {"the shell's new task bar", taskbar_created, 0, 0},
+      {"a new work area", WM_SETTINGCHANGE, SPI_SETWORKAREA, 0},
+      {"another display", WM_DISPLAYCHANGE, 32, MAKELPARAM(1920, 1080)},
+  };
+  DialogSettings square_settings;
+  square_settings.always_on_top = true;
+  square_settings.task_list = false;
+  square_settings.title_bar = false;
+  square_settings.pinned = true;
+  auto square = Dialog::Create(nullptr, TopRightOfPrimary(), {12, 12}, square_settings);
+  square->Show();
+  auto settings = Dialog::Create(nullptr, {712, 418}, {496, 278}, DialogSettings{});
+  settings->Show();
+  HWND square_window = H(gt::IdOf(*square));
+  HWND settings_window = H(gt::IdOf(*settings));
+  // Stands in for the task bar along the top: top-most too, over the square.
+  HWND bar = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"STATIC", L"",
+                             WS_POPUP | WS_VISIBLE, 0, 0, 1920, 40, nullptr, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(bar, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetWindowPos(bar, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_TRUE(Above(bar, square_window));
+    SendMessageW(square_window, c.message, c.wparam, c.lparam);
+    EXPECT_TRUE(PumpUntil([&] { return Above(square_window, bar); }));
+    EXPECT_NE(GetWindowLongPtrW(square_window, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    EXPECT_EQ(GetWindowLongPtrW(settings_window, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  }
+  DestroyWindow(bar);
+  square->Destroy();
+  settings->Destroy();
+}
+
 // Moved to a monitor of another scaling: the window takes the rectangle
 // the system suggests, its controls and their texts scale with it, and in
 // the program's terms nothing changed size.

@@ -107,6 +107,11 @@ LRESULT CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
   }
   auto* d = reinterpret_cast<Dialog::Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (d == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
+  if (message == TaskbarCreatedMessage()) {
+    // A restarted shell's new task bar lies above the square.
+    KeepOnTop();
+    return 0;
+  }
 
   switch (message) {
     case WM_ERASEBKGND: {

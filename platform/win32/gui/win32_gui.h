@@ -221,6 +221,11 @@ HWND SessionWindow();
 // however many windows and messages told of it. GUI thread.
 void ScreensChanged();
 void FollowScreens();
+// The program's visible top-most windows go above every other top-most
+// window again. GUI thread.
+void KeepOnTop();
+// What the shell broadcasts when its task bar is (re)created.
+UINT TaskbarCreatedMessage();
 
 // Timers for the tests' RunLater. GUI thread.
 void StartTimer(std::chrono::milliseconds delay, std::function<void()> step);
