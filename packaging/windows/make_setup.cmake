@@ -3,7 +3,9 @@
 # that the setup checks each can be replaced before it replaces any, and the
 # uninstaller removes those and the earlier versions' files, nothing else)
 # and runs makensis.
-# Variables: BUILD_DIR STAGING SCRIPT_IN SCRIPT MAKENSIS plus the values the
+# Variables: BUILD_DIR STAGING SCRIPT_IN SCRIPT MAKENSIS, X86_DIR (the 32-bit
+# build whose KOVALO.dll a 64-bit setup carries too; empty for a 32-bit
+# setup) plus the values the
 # script template uses (PROJECT_VERSION KOVALO_VERSION_QUAD KOVALO_NSIS_TARGET
 # KOVALO_SETUP_FILE KOVALO_ICON_ICO).
 file(REMOVE_RECURSE ${STAGING})
@@ -13,13 +15,28 @@ if(NOT installed EQUAL 0)
   message(FATAL_ERROR "installing into ${STAGING} failed")
 endif()
 
+# The product's 32-bit programs cannot load a 64-bit library: the 32-bit
+# KOVALO.dll goes beside the 64-bit one in a folder of its own, its import
+# library and definitions (which name the __stdcall NACHFRAGE@20) under sdk.
+if(X86_DIR)
+  foreach(file KOVALO.dll KOVALO.lib KOVALO.def)
+    if(NOT EXISTS ${X86_DIR}/inquiry/${file})
+      message(FATAL_ERROR "the setup carries the 32-bit library too, and ${X86_DIR}/inquiry/${file} "
+                          "is missing: build the 32-bit library first (scripts/build-windows)")
+    endif()
+  endforeach()
+  file(COPY ${X86_DIR}/inquiry/KOVALO.dll DESTINATION ${STAGING}/x86)
+  file(COPY ${X86_DIR}/inquiry/KOVALO.lib ${X86_DIR}/inquiry/KOVALO.def
+       DESTINATION ${STAGING}/sdk/x86)
+endif()
+
 # With a certificate in the environment (scripts/sign-windows), the programs
 # are signed as they go into the setup, whatever the build folder holds;
 # makensis signs the uninstaller before packing it and the setup program.
 set(sign_script "")
 if(DEFINED ENV{KOVALO_SIGN_PFX} AND NOT "$ENV{KOVALO_SIGN_PFX}" STREQUAL "")
   get_filename_component(sign_script ${CMAKE_CURRENT_LIST_DIR}/../../scripts/sign-windows ABSOLUTE)
-  file(GLOB programs ${STAGING}/*.exe ${STAGING}/*.dll)
+  file(GLOB programs ${STAGING}/*.exe ${STAGING}/*.dll ${STAGING}/x86/*.dll)
   execute_process(COMMAND ${sign_script} ${programs} RESULT_VARIABLE signed)
   if(NOT signed EQUAL 0)
     message(FATAL_ERROR "signing the programs in ${STAGING} failed")

@@ -77,6 +77,77 @@ TEST_F(Win32Gui, SystemColoursAreTheDesktopsOwn) {
   }
 }
 
+// Every text is drawn in the colour the desktop's scheme pairs with what it
+// is drawn on, set as each control asks for its colours: under a scheme of
+// white text on black, text left in a drawing context's own black would
+// vanish. The context starts in colours no scheme has.
+TEST_F(Win32Gui, TextsTakeTheColourTheSchemePairsWithTheirBackground) {
+  namespace pg = platform::gui;
+  pg::StaticSettings label_settings;
+  label_settings.caption = "Lizenzschluessel";
+  auto label = pg::Static::Create(*dlg_, {12, 225}, {100, 20}, label_settings);
+  pg::CheckBoxSettings box_settings;
+  box_settings.caption = "Info anzeigen";
+  auto box = pg::CheckBox::Create(*dlg_, {335, 93}, {150, 40}, box_settings);
+  pg::SleSettings field_settings;
+  field_settings.background = colour::kSysEntryBackground;
+  auto field = pg::Sle::Create(*dlg_, {124, 225}, {336, 20}, field_settings);
+  pg::MleSettings read_only_settings;
+  read_only_settings.editable = false;
+  auto read_only = pg::Mle::Create(*dlg_, {12, 140}, {100, 40}, read_only_settings);
+  pg::MleSettings log_settings = read_only_settings;  // the log viewer's own colours
+  log_settings.foreground = colour::kBlue;
+  log_settings.background = colour::kBackground;
+  auto log = pg::Mle::Create(*dlg_, {124, 140}, {100, 40}, log_settings);
+  // The notification box: a palette colour keeps its black text.
+  DialogSettings box_window;
+  box_window.title_bar = false;
+  auto notification = Dialog::Create(nullptr, {300, 300}, {120, 65}, box_window);
+  notification->SetBackground(colour::kPink);
+  auto line = pg::Static::Create(*notification, {10, 10}, {100, 20}, label_settings);
+
+  struct Case {
+    const char* what;
+    const Dialog& window;
+    const pg::Control& control;
+    UINT message;
+    COLORREF text;
+    COLORREF background;
+  };
+  const Case cases[] = {
+      {"label", *dlg_, *label, WM_CTLCOLORSTATIC, GetSysColor(COLOR_BTNTEXT),
+       GetSysColor(COLOR_3DFACE)},
+      {"check box", *dlg_, *box, WM_CTLCOLORSTATIC, GetSysColor(COLOR_BTNTEXT),
+       GetSysColor(COLOR_3DFACE)},
+      {"entry field", *dlg_, *field, WM_CTLCOLOREDIT, GetSysColor(COLOR_WINDOWTEXT),
+       GetSysColor(COLOR_WINDOW)},
+      {"read-only field", *dlg_, *read_only, WM_CTLCOLORSTATIC, GetSysColor(COLOR_BTNTEXT),
+       GetSysColor(COLOR_3DFACE)},
+      {"field in colours of its own", *dlg_, *log, WM_CTLCOLORSTATIC, RGB(0, 0, 255),
+       RGB(255, 255, 255)},
+      {"line on a palette colour", *notification, *line, WM_CTLCOLORSTATIC, RGB(0, 0, 0),
+       RGB(255, 0, 255)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND control = H(gt::IdOf(c.control));
+    ASSERT_NE(control, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    SetTextColor(dc, RGB(1, 2, 3));
+    SetBkColor(dc, RGB(4, 5, 6));
+    const auto brush = reinterpret_cast<HBRUSH>(SendMessageW(H(gt::IdOf(c.window)), c.message,
+                                                             reinterpret_cast<WPARAM>(dc),
+                                                             reinterpret_cast<LPARAM>(control)));
+    EXPECT_EQ(RgbOf(GetTextColor(dc)), RgbOf(c.text));
+    EXPECT_EQ(RgbOf(GetBkColor(dc)), RgbOf(c.background));
+    LOGBRUSH fill{};
+    ASSERT_NE(GetObjectW(brush, sizeof fill, &fill), 0);
+    EXPECT_EQ(RgbOf(fill.lbColor), RgbOf(c.background));
+    DeleteDC(dc);
+  }
+  notification->Destroy();
+}
+
 TEST_F(Win32Gui, WindowStylesFollowTheSettings) {
   struct Case {
     const char* what;
@@ -294,6 +365,61 @@ TEST_F(Win32Screens, ScreenChangesBringTheSquareToTheNewPrimarysCorner) {
     for (auto* d : {square.get(), lost.get(), kept.get()}) d->Destroy();
     gt::Settle();
   }
+}
+
+// Whether window `upper` lies above `lower` on the desktop.
+bool Above(HWND upper, HWND lower) {
+  for (HWND w = GetWindow(upper, GW_HWNDNEXT); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == lower) return true;
+  }
+  return false;
+}
+
+// A task bar that was clicked, or the new one of a restarted shell, lies
+// above the top-most square: the square goes above it again when the shell
+// announces its new task bar and when the work area or the display changes.
+// A window that is not on top stays so.
+TEST_F(Win32Screens, TopMostWindowsGoAboveATaskBarAgain) {
+  const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
+  struct Case {
+    const char* what;
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+  };
+  const Case cases[] = {
+      {"the shell's new task bar", taskbar_created, 0, 0},
+      {"a new work area", WM_SETTINGCHANGE, SPI_SETWORKAREA, 0},
+      {"another display", WM_DISPLAYCHANGE, 32, MAKELPARAM(1920, 1080)},
+  };
+  DialogSettings square_settings;
+  square_settings.always_on_top = true;
+  square_settings.task_list = false;
+  square_settings.title_bar = false;
+  square_settings.pinned = true;
+  auto square = Dialog::Create(nullptr, TopRightOfPrimary(), {12, 12}, square_settings);
+  square->Show();
+  auto settings = Dialog::Create(nullptr, {712, 418}, {496, 278}, DialogSettings{});
+  settings->Show();
+  HWND square_window = H(gt::IdOf(*square));
+  HWND settings_window = H(gt::IdOf(*settings));
+  // Stands in for the task bar along the top: top-most too, over the square.
+  HWND bar = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"STATIC", L"",
+                             WS_POPUP | WS_VISIBLE, 0, 0, 1920, 40, nullptr, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(bar, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetWindowPos(bar, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_TRUE(Above(bar, square_window));
+    SendMessageW(square_window, c.message, c.wparam, c.lparam);
+    EXPECT_TRUE(PumpUntil([&] { return Above(square_window, bar); }));
+    EXPECT_NE(GetWindowLongPtrW(square_window, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    EXPECT_EQ(GetWindowLongPtrW(settings_window, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  }
+  DestroyWindow(bar);
+  square->Destroy();
+  settings->Destroy();
 }
 
 // Moved to a monitor of another scaling: the window takes the rectangle

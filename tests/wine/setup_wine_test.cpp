@@ -72,9 +72,11 @@ bool Within(std::chrono::seconds limit, const std::function<bool()>& done) {
   return true;
 }
 
-// The processes of this computer that run the agent: Wine shows a Windows
-// program's own path as the first word of its command line.
+// The processes of this computer that run the agent in this Wine prefix:
+// Wine shows a Windows program's own path as the first word of its command
+// line. (Others on the same computer may run agents in prefixes of theirs.)
 std::set<int> AgentProcesses() {
+  const std::string prefix = "WINEPREFIX=" + kovalo::wine::WineEnvironment().front().second;
   std::set<int> found;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string pid = entry.path().filename().string();
@@ -84,7 +86,9 @@ std::set<int> AgentProcesses() {
     first = first.substr(0, first.find('\0'));
     std::transform(first.begin(), first.end(), first.begin(),
                    [](unsigned char c) { return std::tolower(c); });
-    if (first.ends_with("kovalo_agent.exe")) found.insert(std::stoi(pid));
+    if (!first.ends_with("kovalo_agent.exe")) continue;
+    const std::string environment = '\0' + ReadBytes(entry.path().string() + "/environ");
+    if (environment.find('\0' + prefix + '\0') != std::string::npos) found.insert(std::stoi(pid));
   }
   return found;
 }
@@ -340,6 +344,121 @@ TEST_F(SetupWithAgent, AnAgentThatDoesNotAnswerIsEndedForcibly) {
   // on the exit code that TerminateProcess gives).
   EXPECT_TRUE(hung.Wait(10s).has_value()) << "the unanswering agent still runs";
   EXPECT_EQ(ReadBytes(program_.string()), NewBuild());
+}
+
+}  // namespace
+
+namespace {
+
+// The machine a Windows program or library is built for, from its PE
+// header: 0x8664 x64, 0x14C x86; 0 when the file is none.
+unsigned MachineOf(const fs::path& file) {
+  const std::string bytes = ReadBytes(file.string());
+  if (bytes.size() < 0x40 || bytes.compare(0, 2, "MZ") != 0) return 0;
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const std::size_t pe = at(0x3C) | at(0x3D) << 8 | at(0x3E) << 16 | at(0x3F) << 24;
+  if (bytes.size() < pe + 6 || bytes.compare(pe, 4, std::string("PE\0\0", 4)) != 0) return 0;
+  return at(pe + 4) | at(pe + 5) << 8;
+}
+
+// A 32-bit program of the product loads the library from x86\, a 64-bit one
+// from the program folder; a program that links the library finds the
+// import library of its kind under sdk\. The uninstaller takes all away.
+TEST_F(SetupWithAgent, InstallsTheLibraryForBothKindsOfProgram) {
+  const auto install = RunSetup({"/S", "/AUTOSTART=0"});
+  ASSERT_EQ(install.exit_code, std::optional<int>(0)) << install.out << install.err;
+  struct Case {
+    const char* file;
+    unsigned machine;  // 0: not a program
+  };
+  const Case cases[] = {
+      {"KOVALO.dll", 0x8664},    {"x86/KOVALO.dll", 0x14C},   {"kovalo_agent.exe", 0x8664},
+      {"sdk/KOVALO.lib", 0},     {"sdk/KOVALO.def", 0},       {"sdk/x86/KOVALO.lib", 0},
+      {"sdk/x86/KOVALO.def", 0}, {"sdk/kovalo_inquiry.h", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(fs::is_regular_file(program_dir_ / c.file));
+    EXPECT_EQ(MachineOf(program_dir_ / c.file), c.machine);
+  }
+  // The 32-bit definitions name the __stdcall export with its decoration.
+  const struct {
+    const char* file;
+    const char* exports;
+  } definitions[] = {{"sdk/KOVALO.def", "EXPORTS\n    NACHFRAGE\n"},
+                     {"sdk/x86/KOVALO.def", "EXPORTS\n    NACHFRAGE@20\n"}};
+  for (const auto& d : definitions) {
+    EXPECT_NE(ReadBytes((program_dir_ / d.file).string()).find(d.exports), std::string::npos)
+        << d.file;
+  }
+
+  const auto uninstall = Uninstall();
+  ASSERT_EQ(uninstall.exit_code, std::optional<int>(0)) << uninstall.out << uninstall.err;
+  EXPECT_TRUE(Within(60s, [&] { return !fs::exists(program_dir_); }))
+      << "left: " << program_dir_.string();
+}
+
+// Started with administrator rights the setup installs nothing: it says to
+// start it without them, or under /S ends with exit code 3. Wine runs every
+// program elevated, so the token itself says so here; the setup's test
+// switch says it too.
+TEST_F(SetupWithAgent, StartedElevatedItRefusesAndInstallsNothing) {
+  struct Case {
+    const char* what;
+    std::string test_switch;  // KOVALO_SETUP_TEST_ELEVATED
+    bool silent;
+  };
+  const Case cases[] = {
+      {"silent, the token says elevated", "", true},
+      {"silent, the test switch says elevated", "1", true},
+      {"with its pages, the token says elevated", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kovalo::testing::TempFolder output("kovalo-setup");
+    kovalo::testing::ChildLaunch launch;
+    launch.program = "wine";
+    launch.args = {SetupProgram()};
+    if (c.silent) launch.args.push_back("/S");
+    for (auto [name, value] : kovalo::wine::WineEnvironment()) {
+      if (name == "KOVALO_SETUP_TEST_ELEVATED") value = c.test_switch;
+      launch.env.emplace_back(name, value);
+    }
+    launch.env.emplace_back("DISPLAY", xvfb_.Display());
+    launch.stdout_path = output.File("out");
+    launch.stderr_path = output.File("err");
+    kovalo::testing::ChildProcess setup;
+    ASSERT_TRUE(setup.Start(launch));
+    if (!c.silent) {
+      // The message waits for the user; Return confirms it.
+      const std::string on_display = "DISPLAY=" + xvfb_.Display() + " ";
+      std::string box;
+      EXPECT_TRUE(Within(60s, [&] {
+        box.clear();
+        if (FILE* p = popen((on_display + "xdotool search --onlyvisible --name 'Kovalo Agent' "
+                                          "2>/dev/null")
+                                .c_str(),
+                            "r")) {
+          char buf[256];
+          while (fgets(buf, sizeof buf, p) != nullptr) box += buf;
+          pclose(p);
+        }
+        return !box.empty();
+      })) << "no message";
+      std::this_thread::sleep_for(1s);  // drawn, for the picture
+      if (const char* keep = std::getenv("KOVALO_SHOT_DIR"); keep != nullptr && *keep != '\0') {
+        fs::create_directories(keep);
+        xvfb_.Screenshot(std::string(keep) + "/wine-setup-elevated.png");
+      }
+      std::system((on_display + "xdotool key --window " + box.substr(0, box.find('\n')) +
+                   " Return 2>/dev/null")
+                      .c_str());
+    }
+    EXPECT_EQ(setup.Wait(60s), std::optional<int>(3)) << ReadBytes(output.File("err"));
+    EXPECT_FALSE(fs::exists(program_dir_));
+    EXPECT_FALSE(RegistryValue(kUninstallKey, "UninstallString").has_value());
+    EXPECT_FALSE(RegistryValue(kRunKey, "Kovalo Agent").has_value());
+  }
 }
 
 }  // namespace

@@ -97,7 +97,12 @@ std::string Prefix() {
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> WineEnvironment() {
-  return {{"WINEPREFIX", Prefix()}, {"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
+  // Wine runs every program elevated, which the setup program refuses but
+  // for its test switch; a test of the refusal sets it otherwise.
+  return {{"WINEPREFIX", Prefix()},
+          {"WINEDEBUG", "-all"},
+          {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+          {"KOVALO_SETUP_TEST_ELEVATED", "0"}};
 }
 
 WineRun RunWindowsProgram(const std::string& program, const std::vector<std::string>& args,

@@ -154,8 +154,26 @@ void ScreensChanged() {
   if (!g_screens_pending.exchange(true)) PostMessageW(QueueWindow(), kScreensMessage, 0, 0);
 }
 
+void KeepOnTop() {
+  // Clicking a task bar at the top or the right, or a new one after the
+  // shell restarted, puts it above the program's top-most windows.
+  for (const std::shared_ptr<Dialog::Impl>& dialog : LivingDialogs()) {
+    if (dialog->hwnd == nullptr || !IsWindowVisible(dialog->hwnd)) continue;
+    if ((GetWindowLongPtrW(dialog->hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0) continue;
+    SetWindowPos(dialog->hwnd, HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  }
+}
+
+UINT TaskbarCreatedMessage() {
+  static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+  return message;
+}
+
 void FollowScreens() {
   g_screens_pending.store(false);
+  // The work area changes when a task bar moves, grows or comes back.
+  KeepOnTop();
   const common::DesktopLayout desktop = Desktop();
   for (const std::shared_ptr<Dialog::Impl>& dialog : LivingDialogs()) {
     RECT r;

@@ -132,6 +132,7 @@ void Dialog::SetModal(bool modal) {
 void Dialog::SetBackground(int colour) {
   win32::Post([impl = impl_, colour] {
     if (impl->hwnd == nullptr) return;
+    impl->background_code = colour;
     impl->background = win32::ColourOf(colour);
     impl->background_brush = win32::Brush(CreateSolidBrush(impl->background));
     RedrawWindow(impl->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);

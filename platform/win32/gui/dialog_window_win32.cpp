@@ -5,6 +5,7 @@
 // bottom edge.
 #include <cmath>
 
+#include "platform/gui/common/palette.h"
 #include "platform/win32/gui/win32_gui.h"
 
 namespace platform::gui::win32 {
@@ -18,17 +19,53 @@ bool IsEdit(const Control::Impl* c) {
   return c != nullptr && (c->kind == ControlKind::Sle || c->kind == ControlKind::Mle);
 }
 
+// The colour of text on a background. The palette's colours are the
+// program's own and keep the black text they always had; on a system colour
+// the text takes the colour the desktop's scheme pairs with it, which a
+// high-contrast scheme keeps apart from it (white on black, say).
+COLORREF TextColourOn(int background) {
+  if (common::PaletteColour(background)) return RGB(0, 0, 0);
+  switch (common::SystemColourOf(background)) {
+    case common::SystemColour::EntryBackground:
+      return GetSysColor(COLOR_WINDOWTEXT);
+    case common::SystemColour::ButtonText:
+      return GetSysColor(COLOR_BTNFACE);
+    case common::SystemColour::ButtonFace:
+    case common::SystemColour::Window:
+      break;
+  }
+  return GetSysColor(COLOR_BTNTEXT);
+}
+
 // Colours of an entry field: its own, or the desktop's for entry fields.
-LRESULT EditColours(const Dialog::Impl& d, Control::Impl& c, HDC dc, bool read_only) {
-  if (c.foreground) SetTextColor(dc, ColourOf(*c.foreground));
+LRESULT EditColours(Control::Impl& c, HDC dc, bool read_only) {
   if (c.background) {
+    SetTextColor(dc, c.foreground ? ColourOf(*c.foreground) : TextColourOn(*c.background));
     SetBkColor(dc, ColourOf(*c.background));
     return reinterpret_cast<LRESULT>(c.brush.get());
   }
-  (void)d;
   const int system = read_only ? COLOR_3DFACE : COLOR_WINDOW;
+  SetTextColor(dc, c.foreground ? ColourOf(*c.foreground)
+                                : GetSysColor(read_only ? COLOR_BTNTEXT : COLOR_WINDOWTEXT));
   SetBkColor(dc, GetSysColor(system));
   return reinterpret_cast<LRESULT>(GetSysColorBrush(system));
+}
+
+// The desktop's colours changed (a high-contrast scheme switched on, say):
+// the brushes made from system colours are made again, and every text is
+// drawn again in the new colours.
+void FollowSystemColours(Dialog::Impl& d) {
+  d.background = ColourOf(d.background_code);
+  d.background_brush = Brush(CreateSolidBrush(d.background));
+  for (const auto& control : d.controls) {
+    if (control->background) {
+      control->brush = Brush(CreateSolidBrush(ColourOf(*control->background)));
+    }
+    // Common controls (the tooltip among them) hear of it only from their parent.
+    if (control->hwnd != nullptr) SendMessageW(control->hwnd, WM_SYSCOLORCHANGE, 0, 0);
+  }
+  if (d.tooltip != nullptr) SendMessageW(d.tooltip, WM_SYSCOLORCHANGE, 0, 0);
+  RedrawWindow(d.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void RecreateFonts(Dialog::Impl& d) {
@@ -70,6 +107,11 @@ LRESULT CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
   }
   auto* d = reinterpret_cast<Dialog::Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (d == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
+  if (message == TaskbarCreatedMessage()) {
+    // A restarted shell's new task bar lies above the square.
+    KeepOnTop();
+    return 0;
+  }
 
   switch (message) {
     case WM_ERASEBKGND: {
@@ -83,14 +125,16 @@ LRESULT CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
       // drawing area's colour show through.
       const auto dc = reinterpret_cast<HDC>(wparam);
       Control::Impl* c = ControlOf(*d, reinterpret_cast<HWND>(lparam));
-      if (IsEdit(c)) return EditColours(*d, *c, dc, true);
+      if (IsEdit(c)) return EditColours(*c, dc, true);
       SetBkMode(dc, TRANSPARENT);
-      if (c != nullptr && c->foreground) SetTextColor(dc, ColourOf(*c->foreground));
+      SetBkColor(dc, d->background);
+      SetTextColor(dc, c != nullptr && c->foreground ? ColourOf(*c->foreground)
+                                                     : TextColourOn(d->background_code));
       return reinterpret_cast<LRESULT>(d->background_brush.get());
     }
     case WM_CTLCOLOREDIT: {
       Control::Impl* c = ControlOf(*d, reinterpret_cast<HWND>(lparam));
-      if (c != nullptr) return EditColours(*d, *c, reinterpret_cast<HDC>(wparam), false);
+      if (c != nullptr) return EditColours(*c, reinterpret_cast<HDC>(wparam), false);
       break;
     }
     case WM_CTLCOLORBTN:
@@ -156,6 +200,9 @@ LRESULT CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
       ScreensChanged();
       return 0;
     }
+    case WM_SYSCOLORCHANGE:
+      FollowSystemColours(*d);
+      return 0;
     case WM_DISPLAYCHANGE:
       ScreensChanged();
       break;
@@ -214,7 +261,7 @@ void CreateDialogWindow(const std::shared_ptr<Dialog::Impl>& impl,
   DWORD ex_style = s.task_list ? WS_EX_APPWINDOW : WS_EX_TOOLWINDOW;
   if (s.always_on_top) ex_style |= WS_EX_TOPMOST;
 
-  impl->background = ColourOf(-1);
+  impl->background = ColourOf(impl->background_code);
   impl->background_brush = Brush(CreateSolidBrush(impl->background));
   // Windows without a title bar (the square, the notification box) do not
   // take the focus from the user's window when they appear.

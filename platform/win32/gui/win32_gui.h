@@ -145,6 +145,7 @@ struct Dialog::Impl : std::enable_shared_from_this<Dialog::Impl> {
   std::function<void()> on_mouse_down;
   bool destroyed = false;
   COLORREF background = 0;
+  int background_code = -1;  // as the program gave it: the desktop's colours may change
   win32::Brush background_brush;
   std::string font_name;  // empty: the desktop's message font
   win32::Font font;
@@ -220,6 +221,11 @@ HWND SessionWindow();
 // however many windows and messages told of it. GUI thread.
 void ScreensChanged();
 void FollowScreens();
+// The program's visible top-most windows go above every other top-most
+// window again. GUI thread.
+void KeepOnTop();
+// What the shell broadcasts when its task bar is (re)created.
+UINT TaskbarCreatedMessage();
 
 // Timers for the tests' RunLater. GUI thread.
 void StartTimer(std::chrono::milliseconds delay, std::function<void()> step);
