@@ -177,9 +177,7 @@ std::string ConfigSection(const std::vector<ConfigLine>& lines, bool present) {
     std::string shown = platform::LocalToAnsi(line.raw);
     if (line.name.starts_with("key")) {
       shown = platform::LocalToAnsi(line.name) + " = " +
-              (line.value.empty()
-                   ? std::string("(leer)")
-                   : kMask + " (verborgen, " + std::to_string(line.value.size()) + " Zeichen)");
+              (line.value.empty() ? std::string("(leer)") : kMask + " (gesetzt)");
     } else if (line.name.starts_with("proxy")) {
       shown = platform::LocalToAnsi(line.name) + " = " +
               platform::LocalToAnsi(platform::WithoutCredentials(line.value));
@@ -254,10 +252,9 @@ std::string ProbeSection(const std::vector<ConfigLine>& lines) {
       platform::ProbeService(platform::ServiceAddress("https", "/hilfe.php"),
                              Setting(lines, "pport"), Setting(lines, "proxy"));
   for (const platform::ProbeStep& step : probe.steps) {
-    std::string name = step.name + ":";
+    std::string name = platform::LocalToAnsi(step.name) + ":";
     name.resize(std::max<std::size_t>(name.size(), 18), ' ');
-    part += platform::LocalToAnsi(name) + (step.ok ? "ok      " : "FEHLER  ") +
-            platform::LocalToAnsi(step.detail) + kCrLf;
+    part += name + (step.ok ? "ok      " : "FEHLER  ") + platform::LocalToAnsi(step.detail) + kCrLf;
   }
   if (probe.clock_offset_seconds) {
     const std::int64_t off = *probe.clock_offset_seconds;
