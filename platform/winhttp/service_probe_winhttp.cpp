@@ -48,6 +48,34 @@ std::string Milliseconds(std::chrono::steady_clock::duration d) {
   return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()) + " ms";
 }
 
+// The name of a WinHTTP error, for those a support call meets most.
+const char* ErrorName(DWORD error) {
+  switch (error) {
+    case ERROR_WINHTTP_TIMEOUT:
+      return "ERROR_WINHTTP_TIMEOUT";
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      return "ERROR_WINHTTP_NAME_NOT_RESOLVED";
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+      return "ERROR_WINHTTP_CANNOT_CONNECT";
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+      return "ERROR_WINHTTP_CONNECTION_ERROR";
+    case ERROR_WINHTTP_SECURE_FAILURE:
+      return "ERROR_WINHTTP_SECURE_FAILURE";
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+      return "ERROR_WINHTTP_SECURE_INVALID_CA";
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+      return "ERROR_WINHTTP_SECURE_CERT_DATE_INVALID";
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+      return "ERROR_WINHTTP_SECURE_CERT_CN_INVALID";
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+      return "ERROR_WINHTTP_INVALID_SERVER_RESPONSE";
+    case ERROR_WINHTTP_AUTO_PROXY_SERVICE_ERROR:
+      return "ERROR_WINHTTP_AUTO_PROXY_SERVICE_ERROR";
+    default:
+      return nullptr;
+  }
+}
+
 // The system's words for a WinHTTP error.
 std::string ErrorText(DWORD error) {
   wchar_t* text = nullptr;
@@ -59,6 +87,7 @@ std::string ErrorText(DWORD error) {
   if (text != nullptr) LocalFree(text);
   while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' '))
     words.pop_back();
+  if (words.empty() && ErrorName(error) != nullptr) words = ErrorName(error);
   return "Fehler " + std::to_string(error) + (words.empty() ? "" : " (" + words + ")");
 }
 
