@@ -15,6 +15,7 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/gui/application.h"
+#include "platform/gui/folder_picker.h"
 #include "platform/service_address.h"
 #include "platform/service_probe.h"
 #include "platform/support_facts.h"
@@ -368,18 +369,37 @@ std::optional<std::string> SaveSupportReportOnDesktop() {
 }
 
 void SupportReportButton(platform::gui::Dialog* /*parent*/) {
-  const std::optional<std::string> path = SaveSupportReportOnDesktop();
+  const std::string title = platform::AnsiToLocal("Bericht f\xFCr den Support");
+  const std::string name = ReportFileName();
+  std::optional<std::string> path;
+  if (std::optional<std::string> desktop = platform::DesktopFolder()) {
+    const std::string on_desktop = *desktop + platform::FolderSeparator() + name;
+    if (WriteSupportReport(on_desktop)) path = on_desktop;
+  }
   if (!path) {
-    platform::gui::ShowMessageBox(
-        platform::AnsiToLocal("Der Bericht f\xFCr den Support konnte nicht gespeichert werden."),
-        platform::AnsiToLocal("Bericht f\xFCr den Support"), platform::CodePage::Local);
-    return;
+    // No desktop that takes it (none set up, a locked-down one): the user
+    // says where.
+    const std::optional<std::string> folder = platform::gui::PickFolder(
+        "Wohin soll der Bericht f\xFC"
+        "r den Support?",
+        SupportDataFolder().value_or(""));
+    if (!folder) return;
+    const std::string chosen = *folder + platform::FolderSeparator() + name;
+    if (!WriteSupportReport(chosen)) {
+      platform::gui::ShowMessageBox(
+          platform::AnsiToLocal(
+              "Der Bericht f\xFCr den Support konnte nicht gespeichert werden:\r\n") +
+              chosen,
+          title, platform::CodePage::Local);
+      return;
+    }
+    path = chosen;
   }
   platform::ShowFileInFolder(*path);
   platform::gui::ShowMessageBox(
       platform::AnsiToLocal("Der Bericht f\xFCr den Support ist gespeichert:\r\n") + *path +
           platform::AnsiToLocal("\r\n\r\nBitte senden Sie diese Datei an den Support."),
-      platform::AnsiToLocal("Bericht f\xFCr den Support"), platform::CodePage::Local);
+      title, platform::CodePage::Local);
 }
 
 }  // namespace kovalo

@@ -1,6 +1,7 @@
 // The support report: the real program's --support-report against the
 // reference service with a data folder full of the key, and the log
 // viewer's button.
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -233,6 +234,50 @@ TEST_F(SupportReportButton, SavesOnTheDesktopOpensItsFolderAndSaysWhere) {
   EXPECT_LE(button_rect.right(), text_rect.right());
   EXPECT_GT(button_rect.top(), text_rect.bottom());
   EXPECT_LT(button_rect.right(), viewer_width);
+}
+
+TEST_F(SupportReportButton, WithoutADesktopTheUserPicksTheFolder) {
+  kovalo::testing::FakeOpener opener;
+  std::filesystem::remove_all(home_.File("Schreibtisch"));
+  const std::string picked = home_.File("gew\xC3\xA4hlt");
+  std::filesystem::create_directories(picked);
+  QString said;
+  kovalo::testing::WhenReady(
+      [] { return kovalo::testing::ShownWindow("Agent Requestlog") != nullptr; },
+      [&] {
+        QWidget* viewer = kovalo::testing::ShownWindow("Agent Requestlog");
+        QPushButton* button = nullptr;
+        for (auto* b : viewer->findChildren<QPushButton*>())
+          if (b->text() == QString::fromUtf8("Bericht für den Support speichern")) button = b;
+        ASSERT_NE(button, nullptr);
+        kovalo::testing::WhenReady(
+            [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
+            [&] {
+              auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+              dialog->setDirectory(QString::fromStdString(picked));
+              dialog->selectFile(QString::fromStdString(picked));
+              kovalo::testing::WhenReady(
+                  [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                  [&said, viewer] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    said = box->text();
+                    box->accept();
+                    QTimer::singleShot(0, viewer, [viewer] { viewer->close(); });
+                  },
+                  std::chrono::seconds(30));
+              static_cast<QDialog*>(dialog)->accept();
+            });
+        button->click();
+      });
+  kovalo::MINI_EDIT_K(std::nullopt, "Agent Requestlog", "Text", 1, nullptr);
+
+  std::vector<std::string> saved;
+  for (const auto& entry : std::filesystem::directory_iterator(picked))
+    saved.push_back(entry.path().string());
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_TRUE(said.contains(QString::fromStdString(saved[0]))) << said.toStdString();
+  EXPECT_EQ(opener.Calls(), kovalo::testing::FakeOpener::Call({picked + "/"}));
+  EXPECT_EQ(ReadBytes(saved[0]).find(kKeyAnsi), std::string::npos);
 }
 
 }  // namespace
