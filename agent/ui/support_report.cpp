@@ -1,6 +1,7 @@
 #include "agent/ui/support_report.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -290,11 +291,28 @@ std::vector<std::string> KeyForms(const std::vector<ConfigLine>& lines) {
   return forms;
 }
 
+bool IsWordByte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return std::isalnum(u) || u >= 0x80;
+}
+
+// A key as long as real ones are is masked wherever it stands; a short one
+// (a typo, a test key) only where it stands alone, or it would mask pieces
+// of every word.
 void MaskEverywhere(std::string& text, const std::vector<std::string>& forms) {
+  constexpr std::size_t kAnywhere = 8;
   for (const std::string& form : forms) {
-    for (std::size_t at = text.find(form); at != std::string::npos;
-         at = text.find(form, at + kMask.size()))
+    for (std::size_t at = text.find(form); at != std::string::npos;) {
+      const std::size_t end = at + form.size();
+      const bool alone =
+          (at == 0 || !IsWordByte(text[at - 1])) && (end == text.size() || !IsWordByte(text[end]));
+      if (form.size() < kAnywhere && !alone) {
+        at = text.find(form, at + 1);
+        continue;
+      }
       text.replace(at, form.size(), kMask);
+      at = text.find(form, at + kMask.size());
+    }
   }
 }
 

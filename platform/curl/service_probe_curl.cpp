@@ -209,18 +209,21 @@ ServiceProbe ProbeService(const std::string& url, const std::optional<std::strin
   curl_easy_getinfo(h, CURLINFO_PRIMARY_IP, &ip);
   curl_easy_getinfo(h, CURLINFO_PRIMARY_PORT, &remote_port);
 
-  const bool connected = connect_us > 0;
+  // A refused certificate ends the transfer before curl records its times:
+  // the connection stood all the same.
+  const bool tls_refused = result == CURLE_PEER_FAILED_VERIFICATION ||
+                           result == CURLE_SSL_CONNECT_ERROR || result == CURLE_SSL_CERTPROBLEM;
+  const bool connected = connect_us > 0 || tls_refused;
   const std::string peer = std::string(ip ? ip : "?") + ":" + std::to_string(remote_port);
-  probe.steps.push_back(
-      {"Verbindung", connected,
-       connected ? "zu " + peer + (used ? " (Proxy)" : "") + " nach " + Seconds(connect_us)
-                 : failure});
+  probe.steps.push_back({"Verbindung", connected,
+                         connected ? "zu " + peer + (used ? " (Proxy)" : "") +
+                                         (connect_us > 0 ? " nach " + Seconds(connect_us) : "")
+                                   : failure});
   if (used && connect_code != 0)
     probe.steps.push_back({"Proxy-Tunnel", connect_code >= 200 && connect_code < 300,
                            "CONNECT: HTTP-Status " + std::to_string(connect_code)});
   if (scheme == "https" && connected) {
-    const bool tls_ok =
-        tls_us > 0 && result != CURLE_PEER_FAILED_VERIFICATION && result != CURLE_SSL_CONNECT_ERROR;
+    const bool tls_ok = tls_us > 0 && !tls_refused;
     std::string detail = tls_ok ? "gepr\xC3\xBC"
                                   "ft nach " +
                                       Seconds(tls_us)

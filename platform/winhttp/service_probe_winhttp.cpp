@@ -252,16 +252,18 @@ ServiceProbe ProbeService(const std::string& url, const std::optional<std::strin
   const DWORD error = answered ? 0 : GetLastError();
   const auto took = std::chrono::steady_clock::now() - sent;
 
+  // A refused certificate means the connection stood.
+  const bool refused = error == ERROR_WINHTTP_SECURE_FAILURE ||
+                       error == ERROR_WINHTTP_SECURE_INVALID_CA ||
+                       error == ERROR_WINHTTP_SECURE_CERT_DATE_INVALID ||
+                       error == ERROR_WINHTTP_SECURE_CERT_CN_INVALID;
   probe.steps.push_back(
-      {"Verbindung", answered,
+      {"Verbindung", answered || refused,
        answered ? "zu " + win32::LocalName(host) + ":" + std::to_string(target_port) +
                       (route.proxy ? " (Proxy)" : "") + ", Antwort nach " + Milliseconds(took)
-                : ErrorText(error)});
+       : refused ? "zu " + win32::LocalName(host) + ":" + std::to_string(target_port)
+                 : ErrorText(error)});
   if (secure) {
-    const bool refused = error == ERROR_WINHTTP_SECURE_FAILURE ||
-                         error == ERROR_WINHTTP_SECURE_INVALID_CA ||
-                         error == ERROR_WINHTTP_SECURE_CERT_DATE_INVALID ||
-                         error == ERROR_WINHTTP_SECURE_CERT_CN_INVALID;
     std::string detail = answered  ? "gepr\xC3\xBC"
                                      "ft"
                          : refused ? ErrorText(error)

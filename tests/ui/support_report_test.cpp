@@ -148,6 +148,19 @@ TEST_F(SupportReportProgram, AProxyPasswordIsMaskedAndAFailedCheckIsReported) {
   EXPECT_TRUE(service_.Requests("key20").empty());
 }
 
+TEST_F(SupportReportProgram, AShortKeyIsMaskedWhereItStandsAloneNotInsideWords) {
+  Put("config.ini", "key = ab\r\n");
+  Put("download.log", "anf=agdn&oldkey=ab&tab=abc\r\nFehler: ab\r\n");
+  ASSERT_EQ(Report(appdata_.File("bericht.txt")), 0);
+  const std::string report = ReadBytes(appdata_.File("bericht.txt"));
+  EXPECT_NE(report.find("anf=agdn&oldkey=********&tab=abc\r\nFehler: ********\r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("===== \xDC"
+                        "bertragungsgrenzen ====="),
+            std::string::npos);
+}
+
 TEST_F(SupportReportProgram, AFileThatCannotBeWrittenIsAFailure) {
   Put("config.ini", "key = \r\n");
   EXPECT_EQ(Report(appdata_.File("kein/ordner/bericht.txt")), 1);
