@@ -284,5 +284,19 @@ TEST_F(NoAnswerNoticeTicks, AFaultThatMendsItselfInBetweenTellsNothingNew) {
       << "the proxy's refusal was told and never mended";
 }
 
+TEST_F(NoAnswerNoticeTicks, ARefusedTunnelToTheHttpsServiceIsToldAlike) {
+  platform_test::Pki pki;
+  ASSERT_TRUE(pki.ok()) << "openssl could not make the test certificates";
+  platform_test::TlsServer server(pki, "good");
+  ASSERT_TRUE(server.ready());
+  ::setenv("KOVALO_SERVICE_URL", ("https://127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
+  aConf->s("proxy", squid_->Address("falsch"));
+  Tick();
+  EXPECT_EQ(BoxOpenedNow(), ProxyLines());
+  EXPECT_NE(squid_->AccessLog().find("TCP_DENIED/407"), std::string::npos);
+  EXPECT_NE(squid_->AccessLog().find("CONNECT 127.0.0.1:"), std::string::npos)
+      << squid_->AccessLog();
+}
+
 }  // namespace
 }  // namespace kovalo
