@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/gui/application.h"
 #include "platform/gui/folder_picker.h"
+#include "platform/gui/screen_layout.h"
 #include "platform/service_address.h"
 #include "platform/service_probe.h"
 #include "platform/support_facts.h"
@@ -210,14 +211,24 @@ std::string BuildText() {
 }
 
 std::string ScreenText() {
-  const platform::gui::Size desktop = platform::gui::DesktopSize();
-  if (desktop.width <= 0 || desktop.height <= 0)
-    return "nicht ermittelt (ohne Fenstersystem aufgerufen)";
-  const platform::gui::Rect primary = platform::gui::PrimaryScreen();
-  auto number = [](double v) { return std::to_string(static_cast<long long>(v)); };
-  return "Desktop " + number(desktop.width) + " x " + number(desktop.height) +
-         ", Hauptbildschirm " + number(primary.size.width) + " x " + number(primary.size.height) +
-         " bei x " + number(primary.pos.x) + ", y " + number(primary.pos.y) + " (von unten links)";
+  const std::vector<platform::gui::ScreenDescription> screens = platform::gui::ScreenLayout();
+  if (screens.empty()) return "nicht ermittelt (ohne Fenstersystem aufgerufen)" + kCrLf;
+  std::string text;
+  int number = 0;
+  for (const platform::gui::ScreenDescription& s : screens) {
+    char line[256];
+    std::snprintf(line, sizeof line, "%d: %d x %d bei (%d, %d), ohne Leisten %d x %d", ++number,
+                  s.width, s.height, s.x, s.y, s.work_width, s.work_height);
+    text += line;
+    if (s.scale > 0) {
+      std::snprintf(line, sizeof line, ", Skalierung %.0f %%", s.scale * 100);
+      text += line;
+    }
+    if (s.primary) text += ", Hauptbildschirm";
+    if (!s.name.empty()) text += " [" + platform::LocalToAnsi(s.name) + "]";
+    text += kCrLf;
+  }
+  return text;
 }
 
 std::string LimitsSection() {
@@ -352,7 +363,7 @@ std::string SupportReportText(const std::string& folder) {
   report += Heading("Programm") + BuildText() + kCrLf;
   report += "Dienst: " + platform::LocalToAnsi(platform::ServiceAddress("https", "")) + kCrLf;
   report += Heading("System") + platform::LocalToAnsi(platform::SystemDescription()) + kCrLf;
-  report += Heading("Bildschirme") + ScreenText() + kCrLf;
+  report += Heading("Bildschirme") + ScreenText();
   report += Heading("Daten Ordner") + platform::LocalToAnsi(folder) + kCrLf;
   report += ConfigSection(lines, config.has_value());
   report += LimitsSection();

@@ -237,7 +237,7 @@ TEST_F(SupportReportButton, SavesOnTheDesktopOpensItsFolderAndSaysWhere) {
   EXPECT_TRUE(said.contains(QString::fromStdString(saved[0]))) << said.toStdString();
   EXPECT_EQ(opener.Calls(), kovalo::testing::FakeOpener::Call({home_.File("Schreibtisch/")}));
   const std::string report = ReadBytes(saved[0]);
-  EXPECT_NE(report.find("===== Bildschirme =====\r\nDesktop "), std::string::npos);
+  EXPECT_NE(report.find("===== Bildschirme =====\r\n1: "), std::string::npos);
   EXPECT_EQ(report.find(kKeyAnsi), std::string::npos);
   EXPECT_EQ(report.find(kKeyUtf8), std::string::npos);
   // In the button row, at its far end, clear of the text and the other

@@ -43,7 +43,7 @@ TEST_F(SupportReportOnWindows, EveryPartIsThereAndTheKeyIsNowhere) {
       "Version 1.0.5",
       "===== System =====\r\nWindows ",
       ", unter Wine ",
-      "===== Bildschirme =====\r\nDesktop 1920 x 1080",
+      "===== Bildschirme =====\r\n1: 1920 x 1080 bei (0, 0)",
       "===== Daten Ordner =====\r\n" + win_data_ + "\r\n",
       "key = ******** (gesetzt)",
       "Verbindung:       ok",
