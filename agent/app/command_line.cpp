@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "agent/ui/support_report.h"
 #include "platform/autostart.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
+#include "platform/support_facts.h"
 
 namespace kovalo {
 namespace {
@@ -13,7 +15,8 @@ namespace {
 constexpr std::string_view kUsage =
     "Aufruf: kovalo_agent [test=ja]\n"
     "        kovalo_agent --autostart[=status|on|off]\n"
-    "        kovalo_agent --version\n";
+    "        kovalo_agent --version\n"
+    "        kovalo_agent --support-report [DATEI]\n";
 
 // The texts name the entries' paths, local names: the terminal gets them in
 // the system's encoding.
@@ -74,6 +77,20 @@ std::optional<int> RunCommandLineAction(std::string_view argument) {
   if (argument == "--autostart" || argument == "--autostart=status") return ShowAutostart();
   if (argument == "--autostart=on") return ChangeAutostart(true);
   if (argument == "--autostart=off") return ChangeAutostart(false);
+  if (argument == "--support-report") {
+    // The file is a local name in any script: taken from the system's own
+    // form of the command line.
+    const std::vector<std::string> args = platform::ProgramArguments();
+    const std::optional<std::string> path =
+        args.size() > 1 ? (WriteSupportReport(args[1]) ? std::optional(args[1]) : std::nullopt)
+                        : SaveSupportReportOnDesktop();
+    if (!path) {
+      Say(stderr, "Bericht nicht gespeichert" + (args.size() > 1 ? ": " + args[1] : std::string()));
+      return 1;
+    }
+    Say(stdout, "Bericht gespeichert: " + *path);
+    return 0;
+  }
   if (argument.starts_with("--autostart")) {
     std::fputs(std::string(kUsage).c_str(), stderr);
     return 2;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "agent/exchange/no_answer_notice.h"
 #include "agent/state/config_file.h"
 #include "agent/state/state.h"
 #include "platform/codepage.h"
@@ -44,9 +45,11 @@ std::string CommonRequestPart(const std::string& kind, const RequestIdentity& wh
 }
 
 std::string PostRequest(const std::string& txt) {
-  platform::TransferResult result = platform::Transfer(ExchangeEndpoint(), OptionalSetting("pport"),
-                                                       OptionalSetting("proxy"), "POST", txt);
+  const std::optional<std::string> proxy = OptionalSetting("proxy");
+  platform::TransferResult result =
+      platform::Transfer(ExchangeEndpoint(), OptionalSetting("pport"), proxy, "POST", txt);
   NO_ANSWER_REASON.Set(platform::NoAnswerText(result));
+  NoteNoAnswer(result, proxy && !proxy->empty());
   SERVER_OK = result.body.has_value();
   if (!result.body) return "keine Verbindung";
   return std::move(*result.body);

@@ -4,6 +4,7 @@
 #include "agent/state/quit.h"
 #include "agent/state/state.h"
 #include "agent/ui/help.h"
+#include "agent/ui/support_report.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/gui/application.h"
@@ -82,6 +83,14 @@ std::string MINI_EDIT_K(const std::optional<std::string>& cFileName,
   PushButton::Create(*oDlg, Point{10 + 98, 7}, Size{80, 20}, hilfe)->OnActivate([title] {
     Hilfe(title);
   });
+  // At the row's far end, below the text's right edge: the window keeps its
+  // layout, and the button is where a reader of the log finds it.
+  PushButtonSettings bericht = ende;
+  bericht.caption = "Bericht f\xFCr den Support speichern";
+  const double bericht_breite = 220;
+  PushButton::Create(*oDlg, Point{kViewerSize.width - 15 - bericht_breite, 7},
+                     Size{bericht_breite, 20}, bericht)
+      ->OnActivate([dialog = oDlg.get()] { SupportReportButton(dialog); });
 
   oDlg->Show();
   SavedFocus focus = SetAppFocus(*oDlg);
