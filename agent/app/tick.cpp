@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "agent/app/wake_up.h"
 #include "agent/exchange/download.h"
 #include "agent/exchange/envelope.h"
 #include "agent/exchange/status_colour.h"
@@ -52,6 +53,7 @@ void SetCyclesForTesting(TickCycles cycles) {
 }
 
 void TIMER(platform::gui::Dialog* oDlg, DrawingArea* drawingArea) {
+  AUFGEWACHT();
   if (DOWNLOAD_OK && UPLOAD_OK) {
     RunCycles(oDlg, drawingArea);
     RETRY_COUNTER = 0;
