@@ -23,7 +23,8 @@ TEST_F(WineAgentTest, ResumeBroadcastEndsThePauseWithOneExchangeAtTheNextTick) {
 
   // The next download fails, and so does the attempt at once after it: then
   // the agent waits out its pause.
-  const std::string refused = "agent=1&serial=4711&errors=E1%3DKein+Zugriff+f%FCr+4711";
+  // An answer for another agent number: a failed exchange, every time.
+  const std::string refused = "agent=2&serial=4711";
   ASSERT_TRUE(service_.QueueAnswer("key20", refused));
   ASSERT_TRUE(service_.QueueAnswer("key20", refused));
   ASSERT_TRUE(Eventually([&] { return service_.QueuedAnswers("key20") == 0; }, 60s));
