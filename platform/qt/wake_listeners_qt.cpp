@@ -16,7 +16,7 @@ void ListenForWakeNotices() {
   // call tries again.
   if (QCoreApplication::instance() == nullptr || started.exchange(true)) return;
   gui::common::Post([] {
-#if defined(KOVALO_WAKE_SLEEP_SIGNAL)
+#if defined(KOVALO_HAVE_QT_DBUS)
     qt::ListenForSleepSignal();
 #endif
 #if defined(KOVALO_WAKE_NETWORK_INFORMATION)

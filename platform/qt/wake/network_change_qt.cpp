@@ -1,11 +1,14 @@
-// Qt's network information, where a backend for this system loads (the
-// network manager's over the system bus, else GLib's network monitor). Its
+// Qt's network information, where its backend for this system loads. Its
 // first report after loading only tells the state found, and a network going
 // away is no reason to try the service.
 #include <memory>
 
 #include <QCoreApplication>
 #include <QNetworkInformation>
+#if defined(KOVALO_HAVE_QT_DBUS)
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#endif
 
 #include "platform/qt/wake/wake_listeners.h"
 #include "platform/wake_notices.h"
@@ -17,9 +20,20 @@ namespace {
 using Reachability = QNetworkInformation::Reachability;
 using Medium = QNetworkInformation::TransportMedium;
 
+// Only the system's default backend, the network manager's, and only when
+// it runs: Qt loads every backend it has to choose one, GLib's with its
+// library stack too, about 2 MB of private memory (an eighth of the agent's)
+// that buys nothing where no network manager runs; there the clocks and the
+// login manager still tell a resume.
 bool Loaded() {
-  if (QNetworkInformation::loadDefaultBackend()) return true;
-  return QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+#if defined(KOVALO_HAVE_QT_DBUS)
+  QDBusConnectionInterface* bus = QDBusConnection::systemBus().interface();
+  if (bus == nullptr ||
+      !bus->isServiceRegistered(QStringLiteral("org.freedesktop.NetworkManager"))) {
+    return false;
+  }
+#endif
+  return QNetworkInformation::loadDefaultBackend();
 }
 
 }  // namespace
