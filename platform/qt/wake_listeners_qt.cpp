@@ -17,7 +17,7 @@ void ListenForWakeNotices() {
   if (QCoreApplication::instance() == nullptr || started.exchange(true)) return;
   gui::common::Post([] {
 #if defined(KOVALO_HAVE_QT_DBUS)
-    qt::ListenForSleepSignal();
+    if (qt::SystemBusThere()) qt::ListenForSleepSignal();
 #endif
 #if defined(KOVALO_WAKE_NETWORK_INFORMATION)
     qt::ListenForNetworkChanges();

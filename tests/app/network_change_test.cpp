@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/wake_notices.h"
 #include "tests/support/child_process.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/toolkit.h"
 
@@ -81,6 +82,9 @@ class FakeManager : public QDBusVirtualObject {
 class NetworkChangeTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+#if defined(KOVALO_TEST_UNDER_TSAN)
+    return;  // see SetUp
+#endif
     testing::StartToolkit();
     folder_ = new testing::TempFolder("kovalo-bus");
     const std::string socket = folder_->File("bus");
@@ -114,6 +118,10 @@ class NetworkChangeTest : public ::testing::Test {
   }
 
   void SetUp() override {
+#if defined(KOVALO_TEST_UNDER_TSAN)
+    GTEST_SKIP() << "Qt's D-Bus thread runs through libdbus and GLib, which are not built with "
+                    "ThreadSanitizer: their own locking shows as races";
+#endif
     if (!ready_) GTEST_SKIP() << "no private bus: dbus-daemon did not start";
     ResetAgentState();
     AKN_ERRORS = Assoc::New();
@@ -146,7 +154,9 @@ class NetworkChangeTest : public ::testing::Test {
     platform::gui::FlushQueuedOperations();
   }
 
-  static bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+  static bool Exists(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+  }
   static QDBusConnection Manager() {
     return QDBusConnection::connectToBus(QString::fromStdString(address_),
                                          QStringLiteral("manager"));

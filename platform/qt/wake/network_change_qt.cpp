@@ -27,6 +27,7 @@ using Medium = QNetworkInformation::TransportMedium;
 // login manager still tell a resume.
 bool Loaded() {
 #if defined(KOVALO_HAVE_QT_DBUS)
+  if (!SystemBusThere()) return false;
   QDBusConnectionInterface* bus = QDBusConnection::systemBus().interface();
   if (bus == nullptr ||
       !bus->isServiceRegistered(QStringLiteral("org.freedesktop.NetworkManager"))) {

@@ -4,6 +4,7 @@
 // program on the bus can speak for it.
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QFileInfo>
 #include <QObject>
 
 #include "platform/qt/wake/wake_listeners.h"
@@ -26,6 +27,12 @@ class SleepSignal : public QObject {
 };
 
 }  // namespace
+
+bool SystemBusThere() {
+  return !qEnvironmentVariableIsEmpty("DBUS_SYSTEM_BUS_ADDRESS") ||
+         QFileInfo::exists(QStringLiteral("/run/dbus/system_bus_socket")) ||
+         QFileInfo::exists(QStringLiteral("/var/run/dbus/system_bus_socket"));
+}
 
 void ListenForSleepSignal() {
   QDBusConnection bus = QDBusConnection::systemBus();

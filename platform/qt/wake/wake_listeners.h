@@ -4,6 +4,11 @@
 
 namespace platform::qt {
 
+// Whether a system bus is there to connect to: its address in the
+// environment, or its socket in the standard place. Without one, asking Qt
+// for the bus would start its D-Bus thread for nothing.
+bool SystemBusThere();
+
 // The login manager's PrepareForSleep(false) on the system bus: the computer
 // has just resumed.
 void ListenForSleepSignal();
