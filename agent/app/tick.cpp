@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "agent/app/wake_up.h"
 #include "agent/exchange/download.h"
 #include "agent/exchange/envelope.h"
 #include "agent/exchange/folder_work.h"
@@ -77,6 +78,7 @@ void SetCyclesForTesting(TickCycles cycles) {
 }
 
 void TIMER(platform::gui::Dialog* oDlg, DrawingArea* drawingArea) {
+  AUFGEWACHT();
   // Received files that wait (an answer only in memory, the inbox, the
   // holding folder) move on at every tick; once they have, or room is back,
   // the next attempt runs now instead of after the retry pause.

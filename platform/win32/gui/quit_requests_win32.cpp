@@ -5,6 +5,7 @@
 // Each goes to the quit callback of the newest living dialog that has one.
 #include <atomic>
 
+#include "platform/wake_notices.h"
 #include "platform/win32/gui/win32_gui.h"
 
 namespace platform::gui::win32 {
@@ -32,6 +33,12 @@ LRESULT CALLBACK SessionProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
       // orderly end runs here and now.
       if (wparam != FALSE) RequestQuit();
       return 0;
+    case WM_POWERBROADCAST:
+      // Back from sleep, woken by the system or by the user.
+      if (wparam == PBT_APMRESUMEAUTOMATIC || wparam == PBT_APMRESUMESUSPEND) {
+        platform::NoteWakeNotice();
+      }
+      return TRUE;
     default:
       return DefWindowProcW(hwnd, message, wparam, lparam);
   }
