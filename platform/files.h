@@ -122,4 +122,18 @@ bool AppendLine(const std::string& path, const std::string& text, const std::str
 // Renames `from` to `to` in one step, replacing a file `to`. True on success.
 bool MoveFileOver(const std::string& from, const std::string& to);
 
+// Renames `from` to `to` (in the same folder) in one step, unless something
+// named `to` exists: then both stay as they are. Unlike MoveFileOver it never
+// replaces what another program has put there meanwhile. Where the file
+// system cannot refuse to replace in the same step, the test for `to` and the
+// rename are as close together as the system allows.
+enum class MoveResult {
+  kMoved,
+  kTargetExists,   // `to` is there; nothing was changed
+  kSourceMissing,  // no `from`
+  kHeldOpen,       // another program holds `from` open and forbids renaming it (Windows)
+  kFailed,         // anything else: no permission, a file system without renames, ...
+};
+MoveResult MoveFileNoReplace(const std::string& from, const std::string& to);
+
 }  // namespace platform

@@ -76,7 +76,7 @@ void JournalDownloadFailed(bool answered, const std::vector<std::string>& failur
 }
 
 void JournalSent(const std::string& ansi_name, std::uint64_t bytes, SentOutcome outcome,
-                 const std::vector<std::string>& refusals) {
+                 const std::vector<std::string>& refusals, const std::string& waited_since) {
   std::string line = "gesendet: " + NameAndBytes(ansi_name, bytes) + ", ";
   switch (outcome) {
     case SentOutcome::kAccepted:
@@ -97,7 +97,36 @@ void JournalSent(const std::string& ansi_name, std::uint64_t bytes, SentOutcome 
       line += NoAnswerLine() + "; bleibt liegen";
       break;
   }
+  if (!waited_since.empty()) line += "; wartete seit " + waited_since;
   Journal(JournalTopic::kUpload, line);
+}
+
+void JournalUploadWaits(const std::string& ansi_name, UploadWait why) {
+  std::string line = "wartet: [" + ansi_name + "] ";
+  switch (why) {
+    case UploadWait::kGrowing:
+      line +=
+          "wird noch geschrieben; sie wird gesendet, sobald ihre Gr\xF6\xDF"
+          "e stehen bleibt";
+      break;
+    case UploadWait::kHeldOpen:
+      line +=
+          "ist von einem anderen Programm ge\xF6"
+          "ffnet; sie wird gesendet, sobald es sie freigibt";
+      break;
+  }
+  Journal(JournalTopic::kUpload, line);
+}
+
+void JournalUploadLeftover(const std::string& ansi_name, const std::string& ansi_sending_name,
+                           bool put_back) {
+  Journal(JournalTopic::kUpload,
+          put_back ? "wiederhergestellt: [" + ansi_sending_name +
+                         "] war beim Senden liegen "
+                         "geblieben und hei\xDFt wieder [" +
+                         ansi_name + "]; sie wird erneut gesendet"
+                   : "verworfen: [" + ansi_sending_name + "] war beim Senden liegen geblieben; [" +
+                         ansi_name + "] ist inzwischen neu geschrieben und wird gesendet");
 }
 
 }  // namespace kovalo

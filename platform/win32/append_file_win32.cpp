@@ -1,4 +1,4 @@
-// Appending to a log-like file and renaming one over another.
+// Appending to a log-like file, and renaming one file to another's name.
 #include <windows.h>
 
 #include <algorithm>
@@ -48,6 +48,30 @@ bool MoveFileOver(const std::string& from, const std::string& to) {
   return wide_from && wide_to &&
          MoveFileExW(wide_from->c_str(), wide_to->c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+MoveResult MoveFileNoReplace(const std::string& from, const std::string& to) {
+  auto wide_from = win32::WidePath(from);
+  auto wide_to = win32::WidePath(to);
+  if (!wide_from || !wide_to) return MoveResult::kFailed;
+  // Without MOVEFILE_REPLACE_EXISTING the system itself refuses an existing
+  // target, in the same step.
+  if (MoveFileExW(wide_from->c_str(), wide_to->c_str(), MOVEFILE_WRITE_THROUGH))
+    return MoveResult::kMoved;
+  switch (GetLastError()) {
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return MoveResult::kTargetExists;
+    case ERROR_FILE_NOT_FOUND:
+      return MoveResult::kSourceMissing;
+    // Opened by a program that shares neither deleting nor renaming (most
+    // programs while they write a file).
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return MoveResult::kHeldOpen;
+    default:
+      return MoveResult::kFailed;
+  }
 }
 
 }  // namespace platform
