@@ -265,7 +265,6 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
   FARBE_AKTIV(true, drawingArea);
   std::string rx = PostRequest(txt);
   const AssocRef oRX = QUERY_DECODE(rx);
-  if (!SERVER_OK) rx += kCrLf + NoAnswerLine();
 
   std::vector<std::string> refusals;  // for the journal: the service's words first
   for (const std::string& zeile : SPLIT(AnswerField(*oRX, "errors", ""), "\n")) {
@@ -286,6 +285,9 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
   oRX->dump(rx);
 
   bool ok = true;
+  // The answer block holds the answer or exactly "keine Verbindung"; why
+  // none came is a line of its own.
+  if (!SERVER_OK) rx += "Fehler: " + NoAnswerLine() + kCrLf;
   const std::string answer_agent = AnswerField(*oRX, "agent", "?");
   if (who.agent != answer_agent) {
     ok = false;

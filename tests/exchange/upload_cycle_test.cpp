@@ -346,11 +346,15 @@ TEST_F(UploadTest, NoAnswerKeepsTheFile) {
   EXPECT_FALSE(SERVER_OK);
   EXPECT_FALSE(UPLOAD_OK);
   EXPECT_EQ(area_.colours, (std::vector<int>{7, 4}));
-  EXPECT_NE(Log().find("Antwort:\r\nkeine Verbindung\r\n"), std::string::npos);
-  EXPECT_TRUE(
-      Log().ends_with("Fehler: [1] != [?]\r\nFehler: [4711] != [?]\r\nServer meldet Fehler\r\n"));
-  EXPECT_NE(Log().find("Antwort:\r\nkeine Verbindung\r\nkeine Antwort: Verbindung abgelehnt\r\n"),
+  // The block between "Antwort:" and the dashes is exactly the missing
+  // answer's text; the reason follows the dump with the other error lines.
+  EXPECT_NE(Log().find("Antwort:\r\nkeine Verbindung\r\n" + std::string(35, '-') + "\r\n"),
             std::string::npos)
+      << Log();
+  EXPECT_TRUE(
+      Log().ends_with("Dekodierte Daten:\r\n (C) [keine Verbindung]\r\n"
+                      "Fehler: keine Antwort: Verbindung abgelehnt\r\n"
+                      "Fehler: [1] != [?]\r\nFehler: [4711] != [?]\r\nServer meldet Fehler\r\n"))
       << Log();
   EXPECT_EQ(JournalLines(), std::vector<std::string>{
                                 "Upload   gesendet: [" + frei_ +
