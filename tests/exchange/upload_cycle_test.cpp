@@ -170,6 +170,41 @@ TEST_F(UploadTest, AGrowingFileWaitsForALaterRun) {
   EXPECT_TRUE(platform::FileExists(frei_));
 }
 
+TEST_F(UploadTest, AFileStillWrittenWaitsWithOneJournalLineAndIsSentOnceDone) {
+  ASSERT_TRUE(testing::WriteBytes(frei_, "anfang"));
+  int growing = 2;  // the next two runs see the file grow over their pause
+  platform::SetPauseForTesting([&](int) {
+    if (growing-- > 0) testing::WriteBytes(frei_, Read(frei_) + "+");
+  });
+  Send(frei_);
+  Send(frei_);
+  EXPECT_TRUE(service_.Requests("key20").empty());
+  EXPECT_EQ(JournalLines(),
+            std::vector<std::string>{"Upload   wartet: [" + frei_ +
+                                     "] wird noch geschrieben; sie wird gesendet, sobald ihre "
+                                     "Gr\xF6\xDF"
+                                     "e stehen bleibt"})
+      << "one line when the waiting begins, none for each run";
+
+  service_.QueueAnswer("key20", "ok=true&agent=1&serial=4711");
+  Send(frei_);
+  platform::SetPauseForTesting({});
+  EXPECT_EQ(service_.Requests("key20").size(), 1u);
+  ASSERT_EQ(JournalLines().size(), 2u);
+  EXPECT_EQ(JournalLines()[1], "Upload   gesendet: [" + frei_ +
+                                   "], 8 Bytes, angenommen; wartete seit 16.12.2026 10:00:00");
+
+  // A new waiting is told again.
+  ASSERT_TRUE(testing::WriteBytes(frei_, "anfang"));
+  growing = 1;
+  platform::SetPauseForTesting([&](int) {
+    if (growing-- > 0) testing::WriteBytes(frei_, Read(frei_) + "+");
+  });
+  Send(frei_);
+  platform::SetPauseForTesting({});
+  EXPECT_EQ(JournalLines().size(), 3u);
+}
+
 TEST_F(UploadTest, AFileRewrittenDuringTheTransferSurvives) {
   ASSERT_TRUE(testing::WriteBytes(frei_, "alte Belegung"));
   testing::QueuedAnswerOptions slow;
