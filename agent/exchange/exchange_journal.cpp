@@ -71,7 +71,7 @@ void JournalDownloadFailed(bool answered, const std::vector<std::string>& failur
   if (!answered) {
     Journal(JournalTopic::kDownload, NoAnswerLine());
   } else if (!failures.empty()) {
-    Journal(JournalTopic::kDownload, "Fehler: " + Joined(failures));
+    Journal(JournalTopic::kDownload, "Fehler: " + WithoutKey(Joined(failures)));
   }
 }
 
@@ -91,7 +91,7 @@ void JournalSent(const std::string& ansi_name, std::uint64_t bytes, SentOutcome 
       line += "angenommen, konnte aber nicht gel\xF6scht werden und wird erneut gesendet";
       break;
     case SentOutcome::kRefused:
-      line += "abgelehnt: " + Joined(refusals);
+      line += "abgelehnt: " + WithoutKey(Joined(refusals));
       break;
     case SentOutcome::kNoAnswer:
       line += NoAnswerLine() + "; bleibt liegen";

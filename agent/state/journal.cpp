@@ -35,15 +35,32 @@ std::mutex& JournalMutex() {
   return m;
 }
 
-// A service text might echo the key back; the journal must never hold it.
-void MaskKey(std::string& line) {
-  if (!aConf) return;
-  const std::string key = platform::LocalToAnsi(aConf->r("key", "").Text());
-  if (key.empty()) return;
-  for (std::size_t at = line.find(key); at != std::string::npos; at = line.find(key, at)) {
-    line.replace(at, key.size(), key.size(), '*');
-  }
+bool IsWordByte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u >= 0x80;
 }
+
+std::string Stamped(JournalTopic topic, const std::string& text) {
+  const platform::LocalDateTime now = platform::LocalNow();
+  std::string line =
+      platform::DateText(now) + " " + platform::TimeText(now) + " " + TopicWord(topic) + " ";
+  line.reserve(line.size() + text.size() + kLineEnd.size());
+  bool in_break = false;
+  for (char c : text) {
+    const bool is_break = c == '\r' || c == '\n';
+    if (!is_break) {
+      line += c;
+    } else if (!in_break) {
+      line += ' ';
+    }
+    in_break = is_break;
+  }
+  return line + kLineEnd;
+}
+
+// Set while lines are dropped because the journal can neither rotate nor
+// begin anew; under JournalMutex.
+bool dropping = false;
 
 void AddLinesOf(const std::string& path, JournalTopic topic, std::vector<std::string>& lines) {
   std::string content;
@@ -65,29 +82,51 @@ void AddLinesOf(const std::string& path, JournalTopic topic, std::vector<std::st
 
 }  // namespace
 
+std::string WithoutKey(const std::string& service_text) {
+  std::string text = service_text;
+  if (!aConf) return text;
+  const std::string key = platform::LocalToAnsi(aConf->r("key", "").Text());
+  if (key.empty()) return text;
+  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+    const std::size_t end = at + key.size();
+    // A key that begins or ends with a letter or digit stands alone only
+    // where no other letter or digit joins it there.
+    const bool alone_before = at == 0 || !IsWordByte(key.front()) || !IsWordByte(text[at - 1]);
+    const bool alone_after =
+        end == text.size() || !IsWordByte(key.back()) || !IsWordByte(text[end]);
+    if (alone_before && alone_after) text.replace(at, key.size(), key.size(), '*');
+  }
+  return text;
+}
+
 void Journal(JournalTopic topic, const std::string& text) {
   if (FILEPATH.empty()) return;
-  const platform::LocalDateTime now = platform::LocalNow();
-  std::string line =
-      platform::DateText(now) + " " + platform::TimeText(now) + " " + TopicWord(topic) + " ";
-  line.reserve(line.size() + text.size() + kLineEnd.size());
-  bool in_break = false;
-  for (char c : text) {
-    const bool is_break = c == '\r' || c == '\n';
-    if (!is_break) {
-      line += c;
-    } else if (!in_break) {
-      line += ' ';
-    }
-    in_break = is_break;
-  }
-  MaskKey(line);
-  line += kLineEnd;
-
+  const std::string line = Stamped(topic, text);
   const std::string path = FILEPATH + kJournalName;
+  const std::string older = FILEPATH + kOlderJournalName;
   std::lock_guard lock(JournalMutex());
   const std::optional<std::uint64_t> size = platform::FileSize(path);
-  if (size && *size >= kJournalLimit) platform::MoveFileOver(path, FILEPATH + kOlderJournalName);
+  if (size && *size >= kJournalLimit && !platform::MoveFileOver(path, older)) {
+    if (*size >= kJournalHardLimit) {
+      if (dropping) return;
+      const std::string anew = Stamped(
+          JournalTopic::kAgent, "Journal neu begonnen: [" + std::string(kOlderJournalName) +
+                                    "] lie\xDF sich nicht ersetzen; die " + std::to_string(*size) +
+                                    " Bytes von [" + kJournalName + "] sind verworfen");
+      if (platform::ReplaceFileWhole(path, anew + line)) return;
+      dropping = true;
+      platform::AppendLine(
+          path,
+          Stamped(JournalTopic::kAgent,
+                  "Journal voll: weder [" + std::string(kOlderJournalName) + "] noch [" +
+                      kJournalName +
+                      "] lassen sich ersetzen; weitere Eintr\xE4ge werden verworfen, bis das "
+                      "wieder geht"),
+          kLineEnd);
+      return;
+    }
+  }
+  dropping = false;
   platform::AppendLine(path, line, kLineEnd);
 }
 

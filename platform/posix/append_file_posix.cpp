@@ -13,7 +13,8 @@
 
 namespace platform {
 
-bool AppendLine(const std::string& path, const std::string& text, const std::string& line_end) {
+bool AppendLine(const std::string& path, const std::string& text, const std::string& line_end,
+                std::string_view file_start) {
   auto sys = posix::SystemPath(path);
   if (!sys) return false;
   posix::UniqueFd fd(posix::RetryOnEintr(
@@ -23,7 +24,9 @@ bool AppendLine(const std::string& path, const std::string& text, const std::str
   if (::fstat(fd.get(), &st) != 0) return false;
   std::string out;
   const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size > 0 && !line_end.empty()) {
+  if (size == 0) {
+    out = file_start;
+  } else if (!line_end.empty()) {
     std::string tail(std::min<std::uint64_t>(size, line_end.size()), '\0');
     const off_t at = static_cast<off_t>(size - tail.size());
     const ssize_t got =
@@ -35,7 +38,10 @@ bool AppendLine(const std::string& path, const std::string& text, const std::str
   // another writer appended meanwhile.
   const ssize_t put =
       posix::RetryOnEintr([&] { return ::write(fd.get(), out.data(), out.size()); });
-  return put == static_cast<ssize_t>(out.size());
+  // Without the flush a power cut could take lines that the journal already
+  // showed as written (and a file grown but not yet filled reads as zeros).
+  return put == static_cast<ssize_t>(out.size()) &&
+         posix::RetryOnEintr([&] { return ::fdatasync(fd.get()); }) == 0;
 }
 
 bool MoveFileOver(const std::string& from, const std::string& to) {
@@ -80,6 +86,10 @@ MoveResult MoveFileNoReplace(const std::string& from, const std::string& to) {
   if (Present(*t)) return MoveResult::kTargetExists;
   if (::rename(f->c_str(), t->c_str()) == 0) return MoveResult::kMoved;
   return errno == ENOENT ? Missing(*f) : MoveResult::kFailed;
+}
+
+std::string_view Utf8FileStart() {
+  return {};
 }
 
 }  // namespace platform

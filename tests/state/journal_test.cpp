@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <thread>
@@ -48,16 +50,47 @@ class JournalTest : public ::testing::Test {
   testing::TempFolder tmp_;
 };
 
-TEST_F(JournalTest, AppendsOneStampedLinePerEventAndNeverTheKey) {
-  aConf = Assoc::New();
-  aConf->s("key", "4711-ABC");
+TEST_F(JournalTest, AppendsOneStampedLinePerEvent) {
   Journal(JournalTopic::kAgent, "gestartet");
-  Journal(JournalTopic::kDownload, "Fehler: Schl\xFCssel 4711-ABC\r\ngesperrt");
+  Journal(JournalTopic::kDownload, "Fehler: Schl\xFCssel\r\ngesperrt");
   Journal(JournalTopic::kUpload, "gesendet");
   EXPECT_EQ(Current(),
             "16.12.2026 09:05:07 Agent    gestartet\r\n"
-            "16.12.2026 09:05:07 Download Fehler: Schl\xFCssel ******** gesperrt\r\n"
+            "16.12.2026 09:05:07 Download Fehler: Schl\xFCssel gesperrt\r\n"
             "16.12.2026 09:05:07 Upload   gesendet\r\n");
+}
+
+// The key is masked where it stands as the key in a text of the service,
+// never inside a longer word or number; names and numbers of the agent's
+// own lines are never touched, even when they hold the key's digits.
+TEST_F(JournalTest, TheKeyIsMaskedWhereItStandsAsTheKey) {
+  struct Case {
+    const char* key;
+    const char* text;
+    const char* masked;
+  };
+  const Case cases[] = {
+      {"4711", "Schl\xFCssel 4711 gesperrt", "Schl\xFCssel **** gesperrt"},
+      {"4711", "4711", "****"},
+      {"4711", "oldkey=4711&agent=1", "oldkey=****&agent=1"},
+      {"4711", "[4711] != [471]", "[****] != [471]"},
+      {"4711", "47110 Objekte, Nr. 147 11", "47110 Objekte, Nr. 147 11"},
+      {"4711", "A4711 und 4711b", "A4711 und 4711b"},
+      {"4711", "Objekt 4711\xE4", "Objekt 4711\xE4"},
+      {"4711-ABC", "Schl\xFCssel 4711-ABC ung\xFCltig", "Schl\xFCssel ******** ung\xFCltig"},
+      {"4711-ABC", "4711-ABCD, 04711-ABC", "4711-ABCD, 04711-ABC"},
+      {"-4711-", "x-4711-y", "x******y"},
+      {"", "nichts", "nichts"},
+  };
+  for (const Case& c : cases) {
+    aConf = Assoc::New();
+    aConf->s("key", c.key);
+    EXPECT_EQ(WithoutKey(c.text), c.masked) << c.key << " in " << c.text;
+  }
+  aConf->s("key", "4711");
+  Journal(JournalTopic::kDownload, "empfangen: [buchung_4711.txt], 4711 Bytes");
+  EXPECT_EQ(Current(),
+            "16.12.2026 09:05:07 Download empfangen: [buchung_4711.txt], 4711 Bytes\r\n");
 }
 
 TEST_F(JournalTest, ALineAfterATornLineStartsOnALineOfItsOwn) {
@@ -121,6 +154,64 @@ TEST_F(JournalTest, AtTheBoundTheJournalBecomesTheOlderFile) {
   Journal(JournalTopic::kAgent, "zwei");
   EXPECT_EQ(Older(), full) << "the previous older file is replaced";
   EXPECT_EQ(Current(), "16.12.2026 09:05:07 Agent    zwei\r\n");
+}
+
+// A rotation that fails lets the journal grow up to the hard limit; there
+// it begins anew, saying why, or, where it cannot even do that, takes no
+// more lines after one that says so.
+TEST_F(JournalTest, AFailedRotationNeverLetsTheJournalGrowWithoutBound) {
+  const std::string path = FILEPATH + kJournalName;
+  // A folder of the older file's name: no file can be renamed over it.
+  ASSERT_EQ(mkdir((FILEPATH + kOlderJournalName).c_str(), 0700), 0);
+  ASSERT_TRUE(WriteBytes(FILEPATH + kOlderJournalName + "/x", "x"));
+  const std::string line = std::string(98, 'z') + "\r\n";
+  std::string big;
+  while (big.size() + line.size() <= kJournalLimit + 100) big += line;
+  ASSERT_TRUE(WriteBytes(path, big));
+
+  Journal(JournalTopic::kAgent, "eins");
+  EXPECT_EQ(Current(), big + "16.12.2026 09:05:07 Agent    eins\r\n") << "grows past the bound";
+
+  while (big.size() < kJournalHardLimit) big += line;
+  ASSERT_TRUE(WriteBytes(path, big));
+  Journal(JournalTopic::kAgent, "zwei");
+  EXPECT_EQ(Current(),
+            "16.12.2026 09:05:07 Agent    Journal neu begonnen: [journal.1.log] "
+            "lie\xDF sich nicht ersetzen; die " +
+                std::to_string(big.size()) +
+                " Bytes von [journal.log] sind verworfen\r\n"
+                "16.12.2026 09:05:07 Agent    zwei\r\n");
+}
+
+TEST_F(JournalTest, AJournalThatCanNeitherRotateNorBeginAnewDropsLinesSayingSoOnce) {
+  const std::string path = FILEPATH + kJournalName;
+  const std::string line = std::string(98, 'z') + "\r\n";
+  std::string big;
+  while (big.size() < kJournalHardLimit) big += line;
+  ASSERT_TRUE(WriteBytes(path, big));
+  // Appending works, renaming and replacing do not: an append-only file
+  // (for root, who passes every permission), else a folder without write
+  // permission.
+  std::string undo;
+  if (geteuid() == 0) {
+    if (std::system(("chattr +a " + path + " 2>/dev/null").c_str()) != 0)
+      GTEST_SKIP() << "chattr +a refused on " << path;
+    undo = "chattr -a " + path;
+  } else {
+    ASSERT_EQ(chmod(tmp_.Path().c_str(), 0555), 0);
+    undo = "chmod 0755 " + tmp_.Path();
+  }
+  Journal(JournalTopic::kAgent, "eins");
+  Journal(JournalTopic::kAgent, "zwei");
+  std::system(undo.c_str());
+  EXPECT_EQ(Current(), big +
+                           "16.12.2026 09:05:07 Agent    Journal voll: weder [journal.1.log] noch "
+                           "[journal.log] lassen sich ersetzen; weitere Eintr\xE4ge werden "
+                           "verworfen, bis das wieder geht\r\n");
+  // Once the rotation works again, lines are kept again.
+  Journal(JournalTopic::kAgent, "drei");
+  EXPECT_TRUE(Older().starts_with(big)) << "the full journal became the older one";
+  EXPECT_EQ(Current(), "16.12.2026 09:05:07 Agent    drei\r\n");
 }
 
 TEST_F(JournalTest, LinesFromTwoThreadsStayWholeAcrossARotation) {
