@@ -97,7 +97,7 @@ void StartWaiting(const std::string& filename, UploadWait why) {
              .second)
       return;
   }
-  JournalUploadWaits(platform::LocalToAnsi(filename), why);
+  JournalUploadWaits(filename, why);
 }
 
 // When the waiting began; empty when the file did not wait.
@@ -156,9 +156,9 @@ void TakeBackLeftover(const std::string& sending, const std::string& filename) {
   if (!platform::FileExists(sending)) return;
   const platform::MoveResult moved = platform::MoveFileNoReplace(sending, filename);
   if (moved == platform::MoveResult::kMoved) {
-    JournalUploadLeftover(platform::LocalToAnsi(filename), platform::LocalToAnsi(sending), true);
+    JournalUploadLeftover(filename, sending, true);
   } else if (moved == platform::MoveResult::kTargetExists && EraseWithRetry(sending)) {
-    JournalUploadLeftover(platform::LocalToAnsi(filename), platform::LocalToAnsi(sending), false);
+    JournalUploadLeftover(filename, sending, false);
   }
 }
 
@@ -347,7 +347,7 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
   UPLOAD_OK = ok;
   FARBE_AKTIV(false, drawingArea);
   WriteExchangeLog(FILEPATH + "upload.log", std::move(txt), who.key, std::move(rx));
-  JournalSent(wire_name, le, outcome, refusals, waited_since);
+  JournalSent(filename, le, outcome, refusals, waited_since);
 }
 
 }  // namespace kovalo

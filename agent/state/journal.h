@@ -2,8 +2,10 @@
 // exchange that failed, and when the agent started and ended. The two
 // exchange logs hold only the last exchange; the journal is appended to, so
 // that a booking that arrived yesterday can still be found. One line per
-// event, CR LF, in the service's code page like the logs; never the
-// customer key (see WithoutKey).
+// event, CR LF, in UTF-8 so that local names in any script survive (on
+// Windows with a byte-order mark, which older editors need); never the
+// customer key (see WithoutKey). The request logs keep the service's code
+// page.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +31,11 @@ enum class JournalTopic { kAgent, kDownload, kUpload };
 // on disk when it returns. Each run of line breaks inside `text` becomes one
 // blank. Safe from any thread; a journal that cannot be written is not
 // reported (the exchange goes on).
+// `text` is in the service's code page (the program's own texts, the
+// service's); it is converted.
 void Journal(JournalTopic topic, const std::string& text);
+// The same for a text in UTF-8, for lines that carry local names (paths).
+void JournalLocal(JournalTopic topic, const std::string& utf8_text);
 
 // A text of the service (an error it sent, a value it echoed) as the
 // journal may hold it: the customer key, where it stands as a word of its
@@ -39,7 +45,9 @@ void Journal(JournalTopic topic, const std::string& text);
 std::string WithoutKey(const std::string& service_text);
 
 // The lines about `topic` and about the agent itself from both files,
-// newest first.
+// newest first, in the service's code page as the log viewer shows text
+// (letters it cannot hold become '?'). Lines of journals written before
+// they were UTF-8 are recognised and shown as they were.
 std::vector<std::string> JournalLinesNewestFirst(JournalTopic topic);
 
 }  // namespace kovalo

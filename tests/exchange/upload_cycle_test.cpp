@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "agent/exchange/envelope.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "tests/exchange/exchange_fixture.h"
 #include "tests/support/child_process.h"
@@ -371,6 +372,27 @@ TEST_F(UploadTest, AnAgentKilledBetweenTakingAndDeletingAFileLosesNothing) {
         << lines[lines.size() - 2];
     EXPECT_EQ(lines.back().find("angenommen"), lines.back().size() - 10) << lines.back();
   }
+}
+
+// The journal names a file in a Cyrillic or Greek folder with its letters
+// (UTF-8); the service gets the name in its code page, as before.
+TEST_F(UploadTest, TheJournalNamesAFileInANonLatinFolderWithItsLetters) {
+  const std::string folder = data_.File(
+      "\xD0\x91\xD1\x80\xD0\xBE\xD0\xBD\xD1\x8C "
+      "\xCE\xBA\xCF\x81\xCE\xAC\xCF\x84\xCE\xB7\xCF\x83\xCE\xB7");
+  ASSERT_TRUE(platform::CreateFolder(folder));
+  const std::string file = folder + "/frei.txt";
+  ASSERT_TRUE(testing::WriteBytes(file, "inhalt"));
+  service_.QueueAnswer("key20", "ok=false&agent=1&serial=4711&errors=E1%3DF%FCr+4711-ABC+gesperrt");
+  Send(file);
+  EXPECT_TRUE(platform::FileExists(file));
+  const std::string journal = Read(FILEPATH + kJournalName);
+  EXPECT_TRUE(platform::IsUtf8(journal)) << journal;
+  EXPECT_TRUE(journal.ends_with("Upload   gesendet: [" + file +
+                                "], 6 Bytes, abgelehnt: F\xC3\xBCr ******** gesperrt; Server "
+                                "meldet Fehler\r\n"))
+      << journal;
+  EXPECT_EQ(service_.Requests("key20")[0].Field("filename"), platform::LocalToAnsi(file));
 }
 
 TEST_F(UploadTest, NoAnswerKeepsTheFile) {

@@ -16,6 +16,7 @@
 
 #include "agent/state/state.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "tests/support/temp_folder.h"
 
@@ -56,7 +57,7 @@ TEST_F(JournalTest, AppendsOneStampedLinePerEvent) {
   Journal(JournalTopic::kUpload, "gesendet");
   EXPECT_EQ(Current(),
             "16.12.2026 09:05:07 Agent    gestartet\r\n"
-            "16.12.2026 09:05:07 Download Fehler: Schl\xFCssel gesperrt\r\n"
+            "16.12.2026 09:05:07 Download Fehler: Schl\xC3\xBCssel gesperrt\r\n"
             "16.12.2026 09:05:07 Upload   gesendet\r\n");
 }
 
@@ -170,14 +171,14 @@ TEST_F(JournalTest, AFailedRotationNeverLetsTheJournalGrowWithoutBound) {
   ASSERT_TRUE(WriteBytes(path, big));
 
   Journal(JournalTopic::kAgent, "eins");
-  EXPECT_EQ(Current(), big + "16.12.2026 09:05:07 Agent    eins\r\n") << "grows past the bound";
+  EXPECT_TRUE(Current() == big + "16.12.2026 09:05:07 Agent    eins\r\n") << "grows past the bound";
 
   while (big.size() < kJournalHardLimit) big += line;
   ASSERT_TRUE(WriteBytes(path, big));
   Journal(JournalTopic::kAgent, "zwei");
   EXPECT_EQ(Current(),
             "16.12.2026 09:05:07 Agent    Journal neu begonnen: [journal.1.log] "
-            "lie\xDF sich nicht ersetzen; die " +
+            "lie\xC3\x9F sich nicht ersetzen; die " +
                 std::to_string(big.size()) +
                 " Bytes von [journal.log] sind verworfen\r\n"
                 "16.12.2026 09:05:07 Agent    zwei\r\n");
@@ -204,10 +205,13 @@ TEST_F(JournalTest, AJournalThatCanNeitherRotateNorBeginAnewDropsLinesSayingSoOn
   Journal(JournalTopic::kAgent, "eins");
   Journal(JournalTopic::kAgent, "zwei");
   std::system(undo.c_str());
-  EXPECT_EQ(Current(), big +
-                           "16.12.2026 09:05:07 Agent    Journal voll: weder [journal.1.log] noch "
-                           "[journal.log] lassen sich ersetzen; weitere Eintr\xE4ge werden "
-                           "verworfen, bis das wieder geht\r\n");
+  const std::string current = Current();
+  ASSERT_TRUE(current.starts_with(big));
+  EXPECT_EQ(current.substr(big.size()),
+            "16.12.2026 09:05:07 Agent    Journal voll: weder [journal.1.log] noch "
+            "[journal.log] lassen sich ersetzen; weitere Eintr\xC3\xA4ge werden "
+            "verworfen, bis das wieder geht\r\n")
+      << "one line that says so, then none";
   // Once the rotation works again, lines are kept again.
   Journal(JournalTopic::kAgent, "drei");
   EXPECT_TRUE(Older().starts_with(big)) << "the full journal became the older one";
@@ -239,6 +243,80 @@ TEST_F(JournalTest, LinesFromTwoThreadsStayWholeAcrossARotation) {
   EXPECT_EQ(count, 2 * kPerThread);
   EXPECT_FALSE(Older().empty());
   EXPECT_LE(Current().size(), kJournalLimit + 1100);
+}
+
+// The journal is UTF-8: local names in any script as they are, the
+// program's and the service's texts converted from their code page.
+TEST_F(JournalTest, LinesAreUtf8WithLocalNamesInAnyScript) {
+  const std::string folder =
+      "/home/\xD0\xB4\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9/"
+      "\xCE\xB5\xCF\x80\xCE\xB1\xCF\x86\xCE\xAE/";  // Cyrillic, Greek
+  JournalLocal(JournalTopic::kDownload, "gespeichert in [" + folder + "]");
+  Journal(JournalTopic::kUpload,
+          "Schl\xFCssel gepr\xFC"
+          "ft");
+  const std::string text = Current();
+  ASSERT_TRUE(text.starts_with(platform::Utf8FileStart()));
+  EXPECT_EQ(text.substr(platform::Utf8FileStart().size()),
+            "16.12.2026 09:05:07 Download gespeichert in [" + folder +
+                "]\r\n"
+                "16.12.2026 09:05:07 Upload   Schl\xC3\xBC"
+                "ssel gepr\xC3\xBC"
+                "ft\r\n");
+  EXPECT_TRUE(platform::IsUtf8(text));
+}
+
+// A journal.log of an earlier version, in the service's code page, becomes
+// UTF-8 before the first line of this one joins it; a UTF-8 one is left.
+TEST_F(JournalTest, AnOlderJournalInTheServicesCodePageBecomesUtf8) {
+  struct Case {
+    std::string before;
+    std::string after;  // without the file's start mark
+  };
+  const std::string line = "16.12.2026 09:05:07 Agent    gestartet\r\n";
+  const Case cases[] = {
+      {"16.12.2026 08:00:00 Download Fehler: Schl\xFCssel\r\n",
+       "16.12.2026 08:00:00 Download Fehler: Schl\xC3\xBCssel\r\n"},
+      {"a \xE4\r\nb \xC3\xA4\r\nohne Ende \xDF",
+       "a \xC3\xA4\r\nb \xC3\xA4\r\nohne Ende \xC3\x9F\r\n"},
+      {"schon UTF-8: \xC3\xA4\r\n", "schon UTF-8: \xC3\xA4\r\n"},
+      {std::string("\xEF\xBB\xBF") + "mit Marke: \xC3\xA4\r\n", "mit Marke: \xC3\xA4\r\n"},
+  };
+  for (const Case& c : cases) {
+    testing::TempFolder folder;
+    FILEPATH = folder.Path() + "/";
+    ASSERT_TRUE(WriteBytes(FILEPATH + kJournalName, c.before));
+    Journal(JournalTopic::kAgent, "gestartet");
+    const std::string text = Current();
+    ASSERT_TRUE(text.starts_with(platform::Utf8FileStart())) << c.before;
+    std::string body = text.substr(platform::Utf8FileStart().size());
+    if (body.starts_with("\xEF\xBB\xBF")) body.erase(0, 3);
+    EXPECT_EQ(body, c.after + line) << c.before;
+  }
+}
+
+// The log viewer shows text in the service's code page: lines of either
+// encoding reach it in that one, with or without the start mark, in either
+// file.
+TEST_F(JournalTest, TheViewerGetsLinesOfOldAndNewJournalsInOneCodePage) {
+  ASSERT_TRUE(WriteBytes(FILEPATH + kOlderJournalName,
+                         "16.12.2026 08:00:00 Download Fehler: Schl\xFCssel gesperrt\r\n"));
+  ASSERT_TRUE(WriteBytes(FILEPATH + kJournalName,
+                         "\xEF\xBB\xBF"
+                         "16.12.2026 08:01:00 Download empfangen: [b\xC3\xBC"
+                         "cher.txt]\r\n"
+                         "16.12.2026 08:02:00 Download gespeichert in [/home/\xD0\xB4\xD0\xBC]\r\n"
+                         "16.12.2026 08:03:00 Download alt: Gr\xFC\xDF"
+                         "e\r\n"));
+  EXPECT_EQ(JournalLinesNewestFirst(JournalTopic::kDownload),
+            (std::vector<std::string>{
+                "16.12.2026 08:03:00 Download alt: Gr\xFC\xDF"
+                "e",
+                "16.12.2026 08:02:00 Download gespeichert in [/home/??]",
+                "16.12.2026 08:01:00 Download empfangen: [b\xFC"
+                "cher.txt]",
+                "16.12.2026 08:00:00 Download Fehler: Schl\xFCssel gesperrt",
+            }));
 }
 
 TEST_F(JournalTest, ADirectionsLinesComeNewestFirstWithTheAgentsOwn) {
