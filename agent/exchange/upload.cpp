@@ -1,6 +1,8 @@
 #include "agent/exchange/upload.h"
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
