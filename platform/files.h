@@ -115,11 +115,33 @@ bool WindowsNameRules();
 // Appends `text` to `path` (made when missing, readable like a log) with one
 // write in append mode: a crash loses at most this write and never touches
 // what stood before. When the file does not end with `line_end` (a line cut
-// short by a crash), `line_end` goes first, in the same write. True when all
-// of it was written.
-bool AppendLine(const std::string& path, const std::string& text, const std::string& line_end);
+// short by a crash), `line_end` goes first, in the same write; an empty file
+// gets `file_start` first. True when all of it was written and is on disk
+// (flushed before the call returns, so that a power cut right after it
+// keeps the line).
+bool AppendLine(const std::string& path, const std::string& text, const std::string& line_end,
+                std::string_view file_start = {});
 
 // Renames `from` to `to` in one step, replacing a file `to`. True on success.
 bool MoveFileOver(const std::string& from, const std::string& to);
+
+// Renames `from` to `to` (in the same folder) in one step, unless something
+// named `to` exists: then both stay as they are. Unlike MoveFileOver it never
+// replaces what another program has put there meanwhile. Where the file
+// system cannot refuse to replace in the same step, the test for `to` and the
+// rename are as close together as the system allows.
+enum class MoveResult {
+  kMoved,
+  kTargetExists,   // `to` is there; nothing was changed
+  kSourceMissing,  // no `from`
+  kHeldOpen,       // another program holds `from` open and forbids renaming it (Windows)
+  kFailed,         // anything else: no permission, a file system without renames, ...
+};
+MoveResult MoveFileNoReplace(const std::string& from, const std::string& to);
+
+// What a text file in UTF-8 that the agent begins starts with: the
+// byte-order mark on Windows, where older editors take a file without one
+// for the ANSI code page; nothing elsewhere.
+std::string_view Utf8FileStart();
 
 }  // namespace platform

@@ -27,9 +27,20 @@ void JournalReceived(const std::vector<ReceivedNote>& files, const StoreResult& 
 // (the service's errors and the failed checks), joined.
 void JournalDownloadFailed(bool answered, const std::vector<std::string>& failures);
 
-// What became of a file sent.
+// What became of a file sent (`local_name` as configured). `waited_since` (date and time text) when
+// it had been held back before (UploadWait), else empty.
 enum class SentOutcome { kAccepted, kChangedInFlight, kNotErased, kRefused, kNoAnswer };
-void JournalSent(const std::string& ansi_name, std::uint64_t bytes, SentOutcome outcome,
-                 const std::vector<std::string>& refusals);
+void JournalSent(const std::string& local_name, std::uint64_t bytes, SentOutcome outcome,
+                 const std::vector<std::string>& refusals, const std::string& waited_since = "");
+
+// Why an upload file is not sent at this run; journalled once, when the
+// waiting begins.
+enum class UploadWait { kGrowing, kHeldOpen };
+void JournalUploadWaits(const std::string& local_name, UploadWait why);
+
+// A file that a run ended before it was done with waited under its
+// sending name: put back under its own, or dropped for a newer one.
+void JournalUploadLeftover(const std::string& local_name, const std::string& local_sending_name,
+                           bool put_back);
 
 }  // namespace kovalo

@@ -1,6 +1,13 @@
 #include "agent/exchange/upload.h"
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <string_view>
+#include <thread>
 
 #include "agent/exchange/answer.h"
 #include "agent/exchange/decode.h"
@@ -19,6 +26,38 @@ namespace kovalo {
 namespace {
 
 constexpr int kStabilityPause = 100;  // hundredths of a second
+// A virus scanner or an indexer holds a new file for a moment; the held
+// copies of the download side wait as long.
+constexpr auto kEraseRetryFor = std::chrono::seconds(3);
+
+// While a file is sent it goes by this name, in its own folder: whatever
+// the producer writes under the file's own name meanwhile is a new version,
+// which the deletion after the service's acceptance can no longer hit.
+// Hidden on Linux; not one of the temporary names the scrap sweep removes.
+constexpr std::string_view kSendingPrefix = ".kovalo-up-";
+
+std::string SendingNameOf(const std::string& path) {
+  const std::size_t sep = path.find_last_of(std::string{'/', platform::FolderSeparator()});
+  const std::size_t name_at = sep == std::string::npos ? 0 : sep + 1;
+  return path.substr(0, name_at) + std::string(kSendingPrefix) + path.substr(name_at);
+}
+
+std::mutex& HookMutex() {
+  static std::mutex m;
+  return m;
+}
+std::function<void(UploadStep, const std::string&)>& TheHook() {
+  static std::function<void(UploadStep, const std::string&)> hook;
+  return hook;
+}
+void Step(UploadStep step, const std::string& filename) {
+  std::function<void(UploadStep, const std::string&)> hook;
+  {
+    std::lock_guard lock(HookMutex());
+    hook = TheHook();
+  }
+  if (hook) hook(step, filename);
+}
 
 void UploadList(platform::gui::Dialog* oDlg, DrawingArea* drawingArea, const char* config_key,
                 const std::string& was) {
@@ -28,25 +67,132 @@ void UploadList(platform::gui::Dialog* oDlg, DrawingArea* drawingArea, const cha
   }
 }
 
-// The content to send and what it looked like on disk when it was read.
-struct Snapshot {
-  std::string dat;
-  platform::FileStamp stamp;
-};
+bool EraseWithRetry(const std::string& path) {
+  const auto give_up = std::chrono::steady_clock::now() + kEraseRetryFor;
+  auto pause = std::chrono::milliseconds(10);
+  for (;;) {
+    if (platform::EraseFile(path) || !platform::FileExists(path)) return true;
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(200));
+  }
+}
 
-// Reads a file whose size stayed the same over the pause; nothing while it
-// is still being written (also when it changes under the read itself).
-std::optional<Snapshot> ReadStableFile(const std::string& filename) {
-  const std::optional<std::uint64_t> size1 = platform::FileSize(filename);
-  platform::Pause(kStabilityPause);
-  const std::optional<platform::FileStamp> before = platform::StampOf(filename);
-  if (!size1 || !before || *size1 != before->size) return std::nullopt;
-  Snapshot snap{MyReadFile(filename), *before};
-  if (platform::StampOf(filename) != before) return std::nullopt;
+// Files held back at earlier runs (still written, held open), by path, with
+// the date and time the waiting began: the journal tells its beginning and
+// its end, not every run in between.
+struct Waiting {
+  std::mutex mutex;
+  std::map<std::string, std::string> since;
+};
+Waiting& TheWaiting() {
+  static Waiting waiting;
+  return waiting;
+}
+
+void StartWaiting(const std::string& filename, UploadWait why) {
+  {
+    std::lock_guard lock(TheWaiting().mutex);
+    const platform::LocalDateTime now = platform::LocalNow();
+    if (!TheWaiting()
+             .since.try_emplace(filename, platform::DateText(now) + " " + platform::TimeText(now))
+             .second)
+      return;
+  }
+  JournalUploadWaits(filename, why);
+}
+
+// When the waiting began; empty when the file did not wait.
+std::string StopWaiting(const std::string& filename) {
+  std::lock_guard lock(TheWaiting().mutex);
+  const auto it = TheWaiting().since.find(filename);
+  if (it == TheWaiting().since.end()) return "";
+  std::string since = std::move(it->second);
+  TheWaiting().since.erase(it);
+  return since;
+}
+
+// Two versions of a file told apart by their bytes, without keeping the
+// first in memory beside its encoded copy: the length and a 64-bit FNV-1a
+// digest of every byte, trailing and leading blanks included.
+struct ContentPrint {
+  std::uint64_t size = 0;
+  std::uint64_t digest = 0;
+  bool operator==(const ContentPrint&) const = default;
+};
+ContentPrint PrintOf(std::string_view bytes) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return {bytes.size(), h};
+}
+std::optional<ContentPrint> PrintOfFile(const std::string& path) {
+  std::string bytes;
+  if (!platform::ReadWholeFile(path, bytes)) return std::nullopt;
+  return PrintOf(bytes);
+}
+
+// The sending name back to the file's own, unless a newer file has taken
+// that meanwhile: that one wins and goes at the next run, the older content
+// goes. True when no sending copy is left.
+bool GiveBack(const std::string& sending, const std::string& filename) {
+  switch (platform::MoveFileNoReplace(sending, filename)) {
+    case platform::MoveResult::kMoved:
+    case platform::MoveResult::kSourceMissing:
+      return true;
+    case platform::MoveResult::kTargetExists:
+      return EraseWithRetry(sending);
+    case platform::MoveResult::kHeldOpen:
+    case platform::MoveResult::kFailed:
+      break;
+  }
+  return false;
+}
+
+// What an earlier run left under the sending name (it ended, or the agent
+// was killed, before the file went or came back): put back, or dropped for
+// a newer file, before the file is looked at.
+void TakeBackLeftover(const std::string& sending, const std::string& filename) {
+  if (!platform::FileExists(sending)) return;
+  const platform::MoveResult moved = platform::MoveFileNoReplace(sending, filename);
+  if (moved == platform::MoveResult::kMoved) {
+    JournalUploadLeftover(filename, sending, true);
+  } else if (moved == platform::MoveResult::kTargetExists && EraseWithRetry(sending)) {
+    JournalUploadLeftover(filename, sending, false);
+  }
+}
+
+// The file as it will be sent: read from the sending name (or the file
+// itself where it cannot be renamed), unchanged over the read.
+struct Snapshot {
+  enum { kRead, kChanging, kUnreadable } state = kUnreadable;
+  std::string dat;  // trimmed, as sent
+  ContentPrint print;
+};
+Snapshot ReadUnchanged(const std::string& path) {
+  Snapshot snap;
+  const std::optional<platform::FileStamp> before = platform::StampOf(path);
+  std::string bytes;
+  if (!before || !platform::ReadWholeFile(path, bytes)) return snap;
+  // A producer still writing through a handle it opened before the rename.
+  if (platform::StampOf(path) != before || bytes.size() != before->size) {
+    snap.state = Snapshot::kChanging;
+    return snap;
+  }
+  snap.state = Snapshot::kRead;
+  snap.print = PrintOf(bytes);
+  snap.dat = AllTrim(bytes);
   return snap;
 }
 
 }  // namespace
+
+void SetUploadStepHookForTesting(std::function<void(UploadStep, const std::string&)> hook) {
+  std::lock_guard lock(HookMutex());
+  TheHook() = std::move(hook);
+}
 
 void UPLOAD(platform::gui::Dialog* oDlg, DrawingArea* drawingArea) {
   UploadList(oDlg, drawingArea, "uploadfile", "agup");
@@ -55,11 +201,52 @@ void UPLOAD(platform::gui::Dialog* oDlg, DrawingArea* drawingArea) {
 
 void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
                 const std::string& filename, int fn, const std::string& was) {
-  if (filename.empty() || !platform::FileExists(filename)) return;
-  std::optional<Snapshot> snap = ReadStableFile(filename);
-  if (!snap) return;
-  const std::size_t le = snap->dat.size();
-  if (le < 1) return;
+  if (filename.empty()) return;
+  const std::string sending_name = SendingNameOf(filename);
+  TakeBackLeftover(sending_name, filename);
+  if (!platform::FileExists(filename)) {
+    StopWaiting(filename);
+    return;
+  }
+  const std::optional<std::uint64_t> size1 = platform::FileSize(filename);
+  platform::Pause(kStabilityPause);
+  const std::optional<std::uint64_t> size2 = platform::FileSize(filename);
+  if (!size1 || !size2) return;
+  if (*size1 != *size2) {
+    StartWaiting(filename, UploadWait::kGrowing);
+    return;
+  }
+
+  // Out of the producer's way before it is read. Where the folder allows no
+  // rename, the file is sent where it stands and deleted only if its content
+  // is still what was sent.
+  bool renamed = false;
+  switch (platform::MoveFileNoReplace(filename, sending_name)) {
+    case platform::MoveResult::kMoved:
+      renamed = true;
+      break;
+    case platform::MoveResult::kHeldOpen:
+      StartWaiting(filename, UploadWait::kHeldOpen);
+      return;
+    case platform::MoveResult::kSourceMissing:
+    case platform::MoveResult::kTargetExists:  // a leftover that could not be put back
+      return;
+    case platform::MoveResult::kFailed:
+      break;
+  }
+  const std::string& source = renamed ? sending_name : filename;
+  Step(UploadStep::kTaken, filename);
+
+  Snapshot snap = ReadUnchanged(source);
+  if (snap.state != Snapshot::kRead || snap.dat.empty()) {
+    // Still being written, unreadable, or nothing to send: an empty file is
+    // neither sent nor deleted.
+    if (renamed) GiveBack(sending_name, filename);
+    if (snap.state == Snapshot::kChanging) StartWaiting(filename, UploadWait::kGrowing);
+    return;
+  }
+  const std::size_t le = snap.dat.size();
+  const std::string waited_since = StopWaiting(filename);
 
   const RequestIdentity who = TakeRequestIdentity();
   std::string txt = CommonRequestPart(was, who);
@@ -68,10 +255,10 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
   const std::string encoded_name = URL_ENCODE(wire_name);
   txt.reserve(txt.size() + 3 * le + encoded_name.size() + 96);
   txt += "&dat=";
-  AppendUrlEncoded(txt, snap->dat);
+  AppendUrlEncoded(txt, snap.dat);
   // The encoded body is three times the content at most; the content itself
   // is no longer needed.
-  std::string().swap(snap->dat);
+  std::string().swap(snap.dat);
   txt += "&filename=" + encoded_name;
   txt += "&nr=" + std::to_string(fn);
   txt += "&len=" + std::to_string(le);
@@ -80,7 +267,6 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
   FARBE_AKTIV(true, drawingArea);
   std::string rx = PostRequest(txt);
   const AssocRef oRX = QUERY_DECODE(rx);
-  if (!SERVER_OK) rx += kCrLf + NoAnswerLine();
 
   std::vector<std::string> refusals;  // for the journal: the service's words first
   for (const std::string& zeile : SPLIT(AnswerField(*oRX, "errors", ""), "\n")) {
@@ -101,6 +287,9 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
   oRX->dump(rx);
 
   bool ok = true;
+  // The answer block holds the answer or exactly "keine Verbindung"; why
+  // none came is a line of its own.
+  if (!SERVER_OK) rx += "Fehler: " + NoAnswerLine() + kCrLf;
   const std::string answer_agent = AnswerField(*oRX, "agent", "?");
   if (who.agent != answer_agent) {
     ok = false;
@@ -122,28 +311,45 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
   SentOutcome outcome = !SERVER_OK ? SentOutcome::kNoAnswer
                         : ok       ? SentOutcome::kAccepted
                                    : SentOutcome::kRefused;
+  bool keep_sent = !ok;  // the content sent stays for the next attempt
   if (ok) {
-    // The producer may have written a new file while the old content was in
-    // flight: only the content that was sent may go.
-    if (platform::StampOf(filename) != snap->stamp) {
+    Step(UploadStep::kAccepted, filename);
+    // Only the very bytes that the service accepted may go: a producer that
+    // still held the file open may have written on since it was read.
+    const bool same = PrintOfFile(source) == snap.print;
+    const bool newer = renamed && platform::FileExists(filename);
+    if (!same) {
+      keep_sent = true;
+      outcome = SentOutcome::kChangedInFlight;
+    } else if (!EraseWithRetry(source)) {
+      rx += "Fehler: [" + wire_name + "] konnte nicht gel\xF6scht werden" + kCrLf;
+      ok = false;
+      keep_sent = true;
+      outcome = SentOutcome::kNotErased;
+    } else if (newer) {
+      outcome = SentOutcome::kChangedInFlight;
+    }
+    if (outcome == SentOutcome::kChangedInFlight) {
       rx += "Hinweis: [" + wire_name +
             "] wurde w\xE4hrend der \xDC"
             "bertragung ge\xE4ndert und bleibt f\xFCr den "
             "n\xE4"
             "chsten Lauf liegen" +
             kCrLf;
-      outcome = SentOutcome::kChangedInFlight;
-    } else if (!platform::EraseFile(filename)) {
-      rx += "Fehler: [" + wire_name + "] konnte nicht gel\xF6scht werden" + kCrLf;
-      ok = false;
-      outcome = SentOutcome::kNotErased;
     }
+  }
+  if (renamed && keep_sent && !GiveBack(sending_name, filename)) {
+    rx += "Fehler: [" + wire_name + "] liegt noch als [" + platform::LocalToAnsi(sending_name) +
+          "] und wird beim n\xE4"
+          "chsten Lauf zur\xFC"
+          "ckbenannt" +
+          kCrLf;
   }
 
   UPLOAD_OK = ok;
   FARBE_AKTIV(false, drawingArea);
   WriteExchangeLog(FILEPATH + "upload.log", std::move(txt), who.key, std::move(rx));
-  JournalSent(wire_name, le, outcome, refusals);
+  JournalSent(filename, le, outcome, refusals, waited_since);
 }
 
 }  // namespace kovalo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace platform::gui {
@@ -17,5 +18,11 @@ void UPLOAD(platform::gui::Dialog* oDlg, DrawingArea* drawingArea);
 // `filename` is a local name; `fn` its place in the configured list.
 void UPLOAD_SUB(platform::gui::Dialog* oDlg, DrawingArea* drawingArea, const std::string& filename,
                 int fn, const std::string& was);
+
+// Tests: called at two steps of sending a file, with the file's path: once
+// it is under its sending name (before it is read) and once the service has
+// accepted it (before the agent looks at it again). Empty: nothing.
+enum class UploadStep { kTaken, kAccepted };
+void SetUploadStepHookForTesting(std::function<void(UploadStep, const std::string&)> hook);
 
 }  // namespace kovalo

@@ -1,4 +1,4 @@
-// Appending to a log-like file and renaming one over another.
+// Appending to a log-like file, and renaming one file to another's name.
 #include <windows.h>
 
 #include <algorithm>
@@ -9,7 +9,8 @@
 
 namespace platform {
 
-bool AppendLine(const std::string& path, const std::string& text, const std::string& line_end) {
+bool AppendLine(const std::string& path, const std::string& text, const std::string& line_end,
+                std::string_view file_start) {
   auto wide = win32::WidePath(path);
   if (!wide) return false;
   // Append rights without write rights: every write lands at the end,
@@ -22,7 +23,9 @@ bool AppendLine(const std::string& path, const std::string& text, const std::str
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.get(), &size)) return false;
   std::string out;
-  if (size.QuadPart > 0 && !line_end.empty()) {
+  if (size.QuadPart == 0) {
+    out = file_start;
+  } else if (!line_end.empty()) {
     std::string tail(static_cast<std::size_t>(std::min<LONGLONG>(size.QuadPart, line_end.size())),
                      '\0');
     const ULONGLONG at = static_cast<ULONGLONG>(size.QuadPart) - tail.size();
@@ -38,8 +41,9 @@ bool AppendLine(const std::string& path, const std::string& text, const std::str
   out += text;
   if (out.size() > MAXDWORD) return false;
   DWORD put = 0;
+  // Flushed: a power cut must not take a line the journal already wrote.
   return WriteFile(file.get(), out.data(), static_cast<DWORD>(out.size()), &put, nullptr) &&
-         put == out.size();
+         put == out.size() && FlushFileBuffers(file.get());
 }
 
 bool MoveFileOver(const std::string& from, const std::string& to) {
@@ -48,6 +52,34 @@ bool MoveFileOver(const std::string& from, const std::string& to) {
   return wide_from && wide_to &&
          MoveFileExW(wide_from->c_str(), wide_to->c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+MoveResult MoveFileNoReplace(const std::string& from, const std::string& to) {
+  auto wide_from = win32::WidePath(from);
+  auto wide_to = win32::WidePath(to);
+  if (!wide_from || !wide_to) return MoveResult::kFailed;
+  // Without MOVEFILE_REPLACE_EXISTING the system itself refuses an existing
+  // target, in the same step.
+  if (MoveFileExW(wide_from->c_str(), wide_to->c_str(), MOVEFILE_WRITE_THROUGH))
+    return MoveResult::kMoved;
+  switch (GetLastError()) {
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return MoveResult::kTargetExists;
+    case ERROR_FILE_NOT_FOUND:
+      return MoveResult::kSourceMissing;
+    // Opened by a program that shares neither deleting nor renaming (most
+    // programs while they write a file).
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return MoveResult::kHeldOpen;
+    default:
+      return MoveResult::kFailed;
+  }
+}
+
+std::string_view Utf8FileStart() {
+  return "\xEF\xBB\xBF";
 }
 
 }  // namespace platform

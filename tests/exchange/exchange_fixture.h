@@ -10,6 +10,7 @@
 #include "agent/state/journal.h"
 #include "agent/state/state.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "tests/support/reference_service.h"
 #include "tests/support/temp_folder.h"
 
@@ -50,7 +51,9 @@ class ExchangeTest : public ::testing::Test {
     return std::to_string(days.count() * 86400LL + 10 * 3600);
   }
   static std::string Read(const std::string& path) { return testing::ReadBytes(path); }
-  // The journal's lines, without the time stamp of the fixed clock.
+  // The journal's lines, without the time stamp of the fixed clock, in the
+  // program's code page as the expectations are written (the file is
+  // UTF-8).
   static std::vector<std::string> JournalLines() {
     const std::string text = Read(FILEPATH + kJournalName);
     std::vector<std::string> lines;
@@ -59,7 +62,7 @@ class ExchangeTest : public ::testing::Test {
       std::string line = text.substr(start, end - start);
       const std::string stamp = "16.12.2026 10:00:00 ";
       if (line.starts_with(stamp)) line.erase(0, stamp.size());
-      lines.push_back(std::move(line));
+      lines.push_back(platform::LocalToAnsi(line));
     }
     return lines;
   }

@@ -224,4 +224,28 @@ TEST_F(LogViewer, HilfeAsksForTheTitleAsTopicAndLeavesTheViewerOpen) {
   EXPECT_TRUE(opener.Calls().find("?t=agent+requestlog") != std::string::npos);
 }
 
+// A journal of an earlier version (the service's code page) and one of this
+// version (UTF-8) read alike in the viewer.
+TEST_F(LogViewer, OldAndNewJournalsShowTheirUmlautsAlike) {
+  ASSERT_TRUE(WriteBytes(FILEPATH + "upload.log", "Frage:\r\n"));
+  ASSERT_TRUE(WriteBytes(FILEPATH + kovalo::kOlderJournalName,
+                         "16.12.2026 08:00:00 Upload   alt: Schl\xFCssel gepr\xFC"
+                         "ft\r\n"));
+  ASSERT_TRUE(WriteBytes(FILEPATH + kovalo::kJournalName,
+                         "16.12.2026 08:00:05 Upload   neu: Schl\xC3\xBCssel gepr\xC3\xBC"
+                         "ft\r\n"));
+  QString text;
+  WhenReady([] { return ShownWindow("Agent Requestlog") != nullptr; },
+            [&text] {
+              QWidget* viewer = ShownWindow("Agent Requestlog");
+              text = viewer->findChild<QPlainTextEdit*>()->toPlainText();
+              ButtonOf(*viewer, "Ende")->click();
+            });
+  kovalo::ShowExchangeLog("upload.log", kovalo::JournalTopic::kUpload, nullptr);
+  EXPECT_TRUE(
+      text.endsWith(QString::fromUtf8("16.12.2026 08:00:05 Upload   neu: Schlüssel geprüft\n"
+                                      "16.12.2026 08:00:00 Upload   alt: Schlüssel geprüft\n")))
+      << text.toStdString();
+}
+
 }  // namespace
