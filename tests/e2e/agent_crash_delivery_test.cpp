@@ -11,7 +11,6 @@
 
 #include "platform/files.h"
 #include "tests/e2e/agent_fixture.h"
-#include "tests/support/sanitizers.h"
 
 namespace kovalo {
 namespace {
@@ -38,10 +37,6 @@ class AgentCrashDeliveryTest : public AgentTest {
 };
 
 TEST_F(AgentCrashDeliveryTest, AKillAtEveryStepOfStoringLosesNothingAndRepeatsNothing) {
-#if defined(KOVALO_TEST_UNDER_ASAN) || defined(KOVALO_TEST_UNDER_TSAN)
-  GTEST_SKIP() << "a preloaded shim cannot go before a sanitizer's runtime";
-#endif
-  ASSERT_TRUE(fs::exists(Shim())) << Shim();
   struct Case {
     const char* step;
     std::string kill_at;
@@ -71,9 +66,11 @@ TEST_F(AgentCrashDeliveryTest, AKillAtEveryStepOfStoringLosesNothingAndRepeatsNo
 
     testing::ChildProcess agent;
     testing::ChildLaunch launch = AgentLaunch("agent" + std::to_string(round));
-    launch.env.push_back({"LD_PRELOAD", Shim()});
+    launch.env.push_back({"LD_PRELOAD", KOVALO_KILL_SHIM});
     launch.env.push_back({"KOVALO_KILL_AT", c.kill_at});
     launch.env.push_back({"KOVALO_KILL_MARKER", marker});
+    // The shim goes first, before a sanitizer's runtime.
+    launch.env.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0"});
     ASSERT_TRUE(agent.Start(launch));
     ASSERT_TRUE(Eventually([&] { return Exists(marker); }, std::chrono::seconds(90)))
         << StartReport(agent, "agent" + std::to_string(round));

@@ -13,12 +13,15 @@ TEST_F(AgentTest, AnAgentKilledWhileSendingAnUploadLosesNothing) {
   const std::string frei = data_ + "upload/frei.txt";
   const std::string sending = data_ + "upload/.kovalo-up-frei.txt";
   const std::string journal = data_ + "journal.log";
-  for (const char* at : {"rename", "unlink"}) {
-    const std::string content = std::string("Belegung ") + at;
-    const std::string marker = appdata_.File(std::string("killed-") + at);
+  // Right after the file went under its sending name, and right before that
+  // name is deleted (the service has accepted the file).
+  for (const char* step : {"renamed", "unlink"}) {
+    const std::string at = std::string(step) + ":/.kovalo-up-";
+    const std::string content = std::string("Belegung ") + step;
+    const std::string marker = appdata_.File(std::string("killed-") + step);
     ASSERT_TRUE(testing::WriteBytes(frei, content));
 
-    testing::ChildLaunch launch = AgentLaunch(std::string("killed-") + at);
+    testing::ChildLaunch launch = AgentLaunch(std::string("killed-") + step);
     launch.env.push_back({"LD_PRELOAD", KOVALO_KILL_SHIM});
     launch.env.push_back({"KOVALO_KILL_AT", at});
     launch.env.push_back({"KOVALO_KILL_MARKER", marker});
@@ -32,9 +35,9 @@ TEST_F(AgentTest, AnAgentKilledWhileSendingAnUploadLosesNothing) {
 
     const std::size_t sent_before = service_.Requests("key20").size();
     testing::ChildProcess next;
-    ASSERT_TRUE(StartAgent(next, std::string("next-") + at));
+    ASSERT_TRUE(StartAgent(next, std::string("next-") + step));
     ASSERT_TRUE(Eventually([&] { return !Exists(frei) && !Exists(sending); }, 60s))
-        << at << ": " << StartReport(next, std::string("next-") + at);
+        << at << ": " << StartReport(next, std::string("next-") + step);
     next.Kill(SIGTERM);
     ASSERT_EQ(next.Wait(30s), 0);
 
