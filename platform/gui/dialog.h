@@ -55,7 +55,9 @@ class Dialog {
   bool IsVisible() const;
 
   // Callbacks run on the GUI thread. Set them before Show.
-  void OnClose(std::function<void()> cb);      // close request; the window stays
+  // Close request: the title bar's close button, the system's close
+  // shortcut and, in a window with a title bar, Escape. The window stays.
+  void OnClose(std::function<void()> cb);
   void OnQuit(std::function<void()> cb);       // the application is asked to end
   void OnMouseDown(std::function<void()> cb);  // left or right button, dialog or drawing area
 

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include "platform/qt/gui_internal.h"
 
@@ -73,9 +74,25 @@ void DialogWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent* event) {
-  // No key closes a dialog (Escape would otherwise reach nobody anyway, but
-  // keep key presses from travelling further).
+  // What reaches the window is what its focused control left: key presses
+  // travel no further. In a window with a title bar Escape asks to close,
+  // and Enter presses the default button, as in a dialog box; windows
+  // without one (the square, the notification box) take no key.
   event->accept();
+  if (owner_ == nullptr || windowFlags().testFlag(Qt::FramelessWindowHint)) return;
+  if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return;
+  if (event->key() == Qt::Key_Escape) {
+    const auto cb = owner_->on_close;
+    if (cb) cb();
+    return;
+  }
+  if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return;
+  for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+    if (button->isDefault() && button->isEnabled() && button->isVisible()) {
+      button->click();
+      return;
+    }
+  }
 }
 
 void DialogWindow::resizeEvent(QResizeEvent* event) {

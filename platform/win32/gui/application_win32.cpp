@@ -93,6 +93,20 @@ void ShowMessageBox(const std::string& text, const std::optional<std::string>& t
               MB_OK | MB_TASKMODAL | MB_SETFOREGROUND);
 }
 
+Answer AskMessageBox(const std::string& text, const std::string& title, bool cancel,
+                     Answer preferred, CodePage code_page) {
+  win32::Drain();
+  UINT type =
+      (cancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION | MB_TASKMODAL | MB_SETFOREGROUND;
+  if (preferred == Answer::No) type |= MB_DEFBUTTON2;
+  if (preferred == Answer::Cancel && cancel) type |= MB_DEFBUTTON3;
+  const int pressed = MessageBoxW(nullptr, win32::Wide(text, code_page).c_str(),
+                                  win32::Wide(title, code_page).c_str(), type);
+  if (pressed == IDYES) return Answer::Yes;
+  if (pressed == IDNO) return Answer::No;
+  return cancel ? Answer::Cancel : Answer::No;
+}
+
 std::optional<std::string> LoadResourceText(int id) {
   // With a zero length LoadStringW hands out the table's own read-only copy.
   const wchar_t* text = nullptr;

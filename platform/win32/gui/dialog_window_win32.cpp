@@ -96,8 +96,26 @@ LRESULT CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
     case WM_CTLCOLORBTN:
       // Around a push button's face.
       return reinterpret_cast<LRESULT>(d->background_brush.get());
+    case DM_GETDEFID: {
+      // Asked by the keyboard handling of the message loop for Enter: the
+      // focused button, else the window's default button.
+      HWND focus = GetFocus();
+      const Control::Impl* focused = ControlOf(*d, focus);
+      HWND target = focused != nullptr && focused->kind == ControlKind::PushButton
+                        ? focus
+                        : d->default_button;
+      if (target == nullptr || !IsWindow(target)) return 0;
+      return MAKELRESULT(GetDlgCtrlID(target), DC_HASDEFID);
+    }
     case WM_COMMAND: {
       const auto child = reinterpret_cast<HWND>(lparam);
+      if (child == nullptr && LOWORD(wparam) == IDCANCEL &&
+          (GetWindowLongW(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION) {
+        // Escape, as in a dialog box: a close request.
+        const auto cb = d->on_close;
+        if (cb) cb();
+        return 0;
+      }
       if (child == nullptr || HIWORD(wparam) != BN_CLICKED) return 0;
       Control::Impl* c = ControlOf(*d, child);
       if (c == nullptr) return 0;

@@ -294,6 +294,68 @@ bool ConfirmMessageBox() {
   return true;
 }
 
+bool AnswerMessageBox(Answer answer) {
+  HWND box = ThreadMessageBox();
+  if (box == nullptr) return false;
+  const int id = answer == Answer::Yes ? IDYES : answer == Answer::No ? IDNO : IDCANCEL;
+  HWND button = GetDlgItem(box, id);
+  if (button == nullptr) return false;
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  return true;
+}
+
+namespace {
+// Posted to the focused window, as the system queues a key press: the
+// message loop's keyboard handling sees it.
+void PostKey(HWND target, UINT down, UINT up, WPARAM virtual_key, LPARAM extra) {
+  const UINT scan = MapVirtualKeyW(static_cast<UINT>(virtual_key), MAPVK_VK_TO_VSC);
+  const LPARAM repeat = 1 | (static_cast<LPARAM>(scan) << 16) | extra;
+  PostMessageW(target, down, virtual_key, repeat);
+  PostMessageW(target, up, virtual_key, repeat | (LPARAM{3} << 30));
+}
+}  // namespace
+
+void PressKey(Key key) {
+  win32::Drain();
+  HWND target = GetFocus();
+  if (target == nullptr) target = GetActiveWindow();
+  if (target == nullptr) return;
+  WPARAM vk = VK_TAB;
+  switch (key) {
+    case Key::Tab:
+    case Key::BackTab:
+      break;
+    case Key::Escape:
+      vk = VK_ESCAPE;
+      break;
+    case Key::Enter:
+      vk = VK_RETURN;
+      break;
+    case Key::Space:
+      vk = VK_SPACE;
+      break;
+  }
+  // IsDialogMessage reads Shift from the keyboard state, which a posted
+  // key does not carry: Shift+Tab is the same walk backwards.
+  if (key == Key::BackTab) {
+    HWND root = GetAncestor(target, GA_ROOT);
+    HWND previous = GetNextDlgTabItem(root, target, TRUE);
+    if (previous != nullptr) SetFocus(previous);
+    return;
+  }
+  PostKey(target, WM_KEYDOWN, WM_KEYUP, vk, 0);
+}
+
+void PressAccessKey(char letter) {
+  win32::Drain();
+  HWND target = GetFocus();
+  if (target == nullptr) return;
+  const auto lower = static_cast<WPARAM>(CharLowerW(
+      reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(static_cast<unsigned char>(letter)))));
+  // Alt held: the system's character message for a menu key.
+  PostMessageW(target, WM_SYSCHAR, lower, LPARAM{1} | (LPARAM{1} << 29));
+}
+
 void Click(NativeId control) {
   win32::Drain();
   SendMessageW(H(control), BM_CLICK, 0, 0);

@@ -153,6 +153,7 @@ struct Dialog::Impl : std::enable_shared_from_this<Dialog::Impl> {
   std::vector<HWND> blocked;    // windows this one disabled while modal
   HWND focus_before = nullptr;  // where the focus was when this window took it
   HWND last_focus = nullptr;    // its own control that had the focus last
+  HWND default_button = nullptr;  // what Enter presses outside a button
   int next_control_id = 1000;
 
   void DestroyWindow();
