@@ -252,7 +252,10 @@ void PressKey(Key key) {
       code = Qt::Key_Space;
       break;
   }
+  // Keys go to the focused control, else to the window that has the
+  // keyboard: the modal one.
   QWidget* target = QApplication::focusWidget();
+  if (target == nullptr) target = QApplication::activeModalWidget();
   if (target == nullptr) target = QApplication::activeWindow();
   if (target == nullptr) return;
   const QString text = key == Key::Space ? QStringLiteral(" ") : QString();

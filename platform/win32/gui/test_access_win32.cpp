@@ -168,7 +168,26 @@ std::string ToolTipOf(NativeId window) {
 // A top-level window's accessible name is its window text.
 std::string AccessibleNameOf(NativeId window) {
   win32::Drain();
-  return Utf8(win32::WindowText(H(window)));
+  // What the system's accessibility proxies report: a window's or a
+  // button's text without the access key's "&"; for an edit, whose text is
+  // its content, the text line right before it in the window's order.
+  HWND hwnd = H(window);
+  if (ClassOf(hwnd) == L"Edit") {
+    HWND before = GetWindow(hwnd, GW_HWNDPREV);
+    hwnd = before != nullptr && ClassOf(before) == L"Static" ? before : nullptr;
+    if (hwnd == nullptr) return {};
+  }
+  std::wstring text = win32::WindowText(hwnd);
+  if (ClassOf(hwnd) == L"Button" ||
+      (ClassOf(hwnd) == L"Static" && (GetWindowLongW(hwnd, GWL_STYLE) & SS_NOPREFIX) == 0)) {
+    std::wstring shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == L'&' && i + 1 < text.size()) ++i;
+      shown += text[i];
+    }
+    text = shown;
+  }
+  return Utf8(text);
 }
 
 FontInfo FontOf(NativeId window_or_control) {
