@@ -1,11 +1,12 @@
 // Folder and file choosers: the system's own dialogs.
+#include "platform/win32/gui/win32_gui.h"
+// After windows.h, which they need.
 #include <commdlg.h>
 #include <objbase.h>
 #include <ole2.h>
 #include <shlobj.h>
 
 #include "platform/gui/choosers.h"
-#include "platform/win32/gui/win32_gui.h"
 
 namespace platform::gui {
 
