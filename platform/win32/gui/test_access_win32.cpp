@@ -369,10 +369,10 @@ void PressAccessKey(char letter) {
   win32::Drain();
   HWND target = GetFocus();
   if (target == nullptr) return;
-  const auto lower = static_cast<WPARAM>(CharLowerW(
-      reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(static_cast<unsigned char>(letter)))));
+  wchar_t lower[2] = {static_cast<wchar_t>(static_cast<unsigned char>(letter)), 0};
+  CharLowerW(lower);
   // Alt held: the system's character message for a menu key.
-  PostMessageW(target, WM_SYSCHAR, lower, LPARAM{1} | (LPARAM{1} << 29));
+  PostMessageW(target, WM_SYSCHAR, lower[0], LPARAM{1} | (LPARAM{1} << 29));
 }
 
 void Click(NativeId control) {
