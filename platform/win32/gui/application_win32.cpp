@@ -100,8 +100,16 @@ Answer AskMessageBox(const std::string& text, const std::string& title, bool can
       (cancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION | MB_TASKMODAL | MB_SETFOREGROUND;
   if (preferred == Answer::No) type |= MB_DEFBUTTON2;
   if (preferred == Answer::Cancel && cancel) type |= MB_DEFBUTTON3;
+  // The box has no owner, so nothing would hand the keyboard back to the
+  // window asking: the user goes on where the question came from.
+  HWND focus = GetFocus();
+  HWND window = focus != nullptr ? GetAncestor(focus, GA_ROOT) : GetActiveWindow();
   const int pressed = MessageBoxW(nullptr, win32::Wide(text, code_page).c_str(),
                                   win32::Wide(title, code_page).c_str(), type);
+  if (window != nullptr && IsWindow(window) && IsWindowVisible(window) && IsWindowEnabled(window)) {
+    SetActiveWindow(window);
+    if (focus != nullptr && IsWindow(focus)) SetFocus(focus);
+  }
   if (pressed == IDYES) return Answer::Yes;
   if (pressed == IDNO) return Answer::No;
   return cancel ? Answer::Cancel : Answer::No;
