@@ -4,7 +4,10 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+
+#include <algorithm>
 
 #include "platform/qt/gui_internal.h"
 
@@ -103,6 +106,33 @@ void DialogWindow::resizeEvent(QResizeEvent* event) {
 void DialogWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   FollowFrame();
+}
+
+void DialogWindow::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);  // the background is filled already
+  if (mark_ == Mark::None) return;
+  QPainter painter(this);
+  const QRect r = rect();
+  const int third = std::max(1, (std::min(r.width(), r.height()) + 1) / 3);
+  switch (mark_) {
+    case Mark::Frame:
+      painter.setPen(QPen(mark_colour_, 1));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(r.adjusted(0, 0, -1, -1));
+      break;
+    case Mark::Notch:
+      painter.fillRect(QRect(0, r.height() - third, third, third), mark_colour_);
+      break;
+    case Mark::Dash: {
+      const int thick = std::max(2, r.height() / 6);
+      painter.fillRect(
+          QRect(third / 2, (r.height() - thick) / 2, r.width() - 2 * (third / 2), thick),
+          mark_colour_);
+      break;
+    }
+    case Mark::None:
+      break;
+  }
 }
 
 void DialogWindow::showEvent(QShowEvent* event) {
