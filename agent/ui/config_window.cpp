@@ -250,6 +250,18 @@ void Konfigfenster(platform::gui::Dialog* oParent) {
     if (AKN_ERRORS) AKN_ERRORS->zap();  // also before the first tick
   });
   Button(*oDlg, Point{360, 56}, "&Hilfe", [] { Hilfe("agent"); });
+  {
+    // Beside "Hilfe": the page installed with the program, also without the
+    // network.
+    PushButtonSettings local;
+    local.caption = "?";
+    local.accessible_name = "Hilfe auf diesem Computer";
+    local.background = colour::kSysButtonFace;
+    local.foreground = colour::kSysButtonText;
+    PushButton::Create(*oDlg, Point{kChooserX, 62}, kChooserSize, local)->OnActivate([] {
+      LocalHelp();
+    });
+  }
   Button(
       *oDlg, Point{24, 16}, "&Speichern", [session] { session->Save(); }, true);
   Button(*oDlg, Point{136, 16}, "&Upload LOG",

@@ -65,6 +65,10 @@ Answer AskMessageBox(const std::string& text, const std::string& title, bool can
 // text), in ANSI; nothing when the program has no such text.
 std::optional<std::string> LoadResourceText(int id);
 
+// The folder of the program's own file, a local name without the final
+// separator; empty when it cannot be told. After Initialize, any thread.
+std::string ProgramFolder();
+
 // The main event loop; returns only when the toolkit ends.
 void RunEventLoop();
 

@@ -129,6 +129,10 @@ std::optional<std::string> LoadResourceText(int id) {
   return std::nullopt;
 }
 
+std::string ProgramFolder() {
+  return qt::FromQt(QCoreApplication::applicationDirPath(), CodePage::Local);
+}
+
 void RunEventLoop() {
   qt::Drain();
   QApplication::exec();

@@ -163,8 +163,9 @@ TEST_F(ConfigWindowTest, GeometryOfEveryControl) {
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(ProgramRectOf(*box), e.bounds);
     }
-    // The eight described buttons and the choosers of the three path fields.
-    EXPECT_EQ(window.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).size(), 11);
+    // The eight described buttons, the choosers of the three path fields and
+    // the help on this computer.
+    EXPECT_EQ(window.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).size(), 12);
     for (const Expected& e : buttons) {
       SCOPED_TRACE(e.what);
       QPushButton* b = ButtonOf(window, e.what);
@@ -286,6 +287,7 @@ TEST_F(ConfigWindowTest, TabOrderIsReadingOrderWithDienstBeendenLast) {
                                          "Daten Ordner",
                                          "Reset Error",
                                          "Hilfe",
+                                         "?",
                                          "Speichern",
                                          "Upload LOG",
                                          "Download LOG",

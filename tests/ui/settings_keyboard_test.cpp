@@ -285,7 +285,9 @@ TEST_F(SettingsKeyboardTest, TabVisitsEveryControlInReadingOrderByName) {
 #if defined(_WIN32)
   // A button of three dots is its caption to the system's proxy.
   const std::string upl_chooser = "...", upo_chooser = "...", dow_chooser = "...";
+  const std::string local_help = "?";
 #else
+  const std::string local_help = "Hilfe auf diesem Computer";
   const std::string upl_chooser = "Datei f\xC3\xBCr Upload Belegungen w\xC3\xA4hlen";
   const std::string upo_chooser = "Datei f\xC3\xBCr Upload Objektinfo w\xC3\xA4hlen";
   const std::string dow_chooser = "Download Ordner w\xC3\xA4hlen";
@@ -304,6 +306,7 @@ TEST_F(SettingsKeyboardTest, TabVisitsEveryControlInReadingOrderByName) {
                                              "Daten Ordner",
                                              "Reset Error",
                                              "Hilfe",
+                                             local_help,
                                              "Speichern",
                                              "Upload LOG",
                                              "Download LOG",

@@ -124,6 +124,17 @@ std::optional<std::string> LoadResourceText(int id) {
   return win32::Narrow(std::wstring_view(text, static_cast<std::size_t>(length)));
 }
 
+std::string ProgramFolder() {
+  std::wstring path(32768, L'\0');
+  const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (n == 0 || n >= path.size()) return {};
+  path.resize(n);
+  const std::size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return {};
+  path.resize(slash);
+  return win32::Narrow(path, CodePage::Local);
+}
+
 void RunEventLoop() {
   win32::Drain();
   MSG msg;
