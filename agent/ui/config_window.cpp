@@ -223,7 +223,7 @@ void Konfigfenster(platform::gui::Dialog* oParent) {
   f.upl = FieldRow(*oDlg, {y_pos, "Upload &Belegungen", 336, 200, "uploadfile", false,
                            Chooser::File, "Datei f\xC3\xBCr Upload Belegungen w\xC3\xA4hlen"});
   y_pos -= y_a;
-  f.upo = FieldRow(*oDlg, {y_pos, "Upload Ob&jektinfo", 336, 200, "uploadobjfile", false,
+  f.upo = FieldRow(*oDlg, {y_pos, "Upload Obje&ktinfo", 336, 200, "uploadobjfile", false,
                            Chooser::File, "Datei f\xC3\xBCr Upload Objektinfo w\xC3\xA4hlen"});
   y_pos -= y_a;
   f.dow = FieldRow(*oDlg, {y_pos, "Download &Ordner", 336, 200, "downloads", false, Chooser::Folder,

@@ -2,6 +2,7 @@
 // platform, and its use from the timer's thread.
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPixmap>
 
 #include <atomic>
 #include <cmath>
@@ -168,6 +169,9 @@ TEST_F(QqBox, TheLongestHeldFileTextFitsOnScreenLineByLine) {
       QString::fromUtf8("sobald der Ordner wieder beschreibbar ist (Datenträger voll)")))
       << shown.toStdString();
   EXPECT_TRUE(box->screen()->geometry().contains(box->frameGeometry()));
+  if (const char* keep = std::getenv("KOVALO_SHOT_DIR")) {
+    box->grab().save(QString::fromLocal8Bit(keep) + "/notification-box-long.png");
+  }
   CLOSE_QQBOX();
 }
 

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -156,6 +158,15 @@ TEST_F(StatusMarksTest, StatesApartForEveryEyeOnDarkAndLightDesktops) {
                                              {kovalo::kColourInFlight, "in flight"}};
   std::map<int, Image> shots;
   for (const auto& [colour, name] : states) shots[colour] = Shot(colour);
+  if (const char* keep = std::getenv("KOVALO_SHOT_DIR")) {
+    // For a look: each state as a plain picture (PPM).
+    for (const auto& [colour, name] : states) {
+      std::ofstream out(std::string(keep) + "/square-" + std::to_string(colour) + ".ppm",
+                        std::ios::binary);
+      out << "P6\n" << kSide << " " << kSide << "\n255\n";
+      for (const Rgb& c : shots[colour]) out << c.red << c.green << c.blue;
+    }
+  }
 
   // The described colour still fills the inside: the centre's neighbours
   // above it and the corner opposite the notch.
