@@ -18,6 +18,7 @@
 #include "agent/state/state.h"
 #include "agent/ui/config_window.h"
 #include "agent/ui/config_window_checks.h"
+#include "agent/ui/log_viewer.h"
 #include "platform/files.h"
 #include "platform/gui/application.h"
 #include "platform/gui/test_access.h"
@@ -438,6 +439,21 @@ TEST_F(SettingsKeyboardTest, SaveNamesWhatStopsTheExchangeAndGoesBack) {
   EXPECT_NE(question.find("Download Ordner ist leer"), std::string::npos) << question;
   EXPECT_EQ(status, "Nicht gespeichert");
   EXPECT_EQ(Ini(), "");  // nothing written
+}
+
+TEST_F(SettingsKeyboardTest, EscapeClosesTheLogViewer) {
+  Script script;
+  script.Then(
+      [] {
+        for (NativeId w : gt::ShownWindows()) {
+          if (gt::TraitsOf(w).title == "Agent Requestlog") return gt::FocusedControl() != 0;
+        }
+        return false;
+      },
+      [] { gt::PressKey(Key::Escape); });
+  script.Start();
+  kovalo::MINI_EDIT_K(std::nullopt, "Agent Requestlog", "eine Zeile");
+  EXPECT_TRUE(script.Finished());
 }
 
 }  // namespace
