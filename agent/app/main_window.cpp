@@ -17,7 +17,7 @@ constexpr int kColourAfterStart = kColourHealthy;
 }  // namespace
 
 std::string StatusToolTip(int colour, const std::string& last_exchange,
-                          const std::string& no_answer_reason) {
+                          const std::string& no_answer_reason, const std::string& last_success) {
   std::string state;
   switch (colour) {
     case kColourHealthy:
@@ -38,19 +38,47 @@ std::string StatusToolTip(int colour, const std::string& last_exchange,
       break;
   }
   return "Kovalo Agent: " + state + "\nLetzter Austausch: " +
-         (last_exchange.empty() ? std::string("noch keiner") : last_exchange);
+         (last_exchange.empty() ? std::string("noch keiner") : last_exchange) +
+         "\nzuletzt erfolgreich: " +
+         (last_success.empty() ? std::string("noch nicht seit dem Start") : last_success);
+}
+
+StatusMark StatusMarkOf(int colour) {
+  using platform::gui::Mark;
+  namespace c = platform::gui::colour;
+  switch (colour) {
+    case kColourInFlight:
+      return {Mark::Frame, c::kBackground};  // white around black
+    case kColourError:
+      return {Mark::Notch, c::kNeutral};
+    case kColourNoAnswer:
+      return {Mark::Dash, c::kNeutral};
+    default:
+      return {};
+  }
 }
 
 void MainDrawingArea::setColorBG(int colour) {
   // Every colour but "in flight" ends an exchange.
-  if (colour != kColourInFlight) last_exchange_ = platform::TimeText(platform::LocalNow());
+  const platform::LocalDateTime now = platform::LocalNow();
+  if (colour != kColourInFlight) last_exchange_ = platform::TimeText(now);
+  if (colour == kColourHealthy) {
+    // "dd.mm." and "hh:mm" of the platform's texts.
+    last_success_ =
+        platform::DateText(now).substr(0, 6) + " " + platform::TimeText(now).substr(0, 5);
+  }
+  const StatusMark mark = StatusMarkOf(colour);
   dialog_->SetBackground(colour);
+  dialog_->SetMark(mark.mark, mark.colour);
   dialog_->SetToolTip(StatusToolTip(colour, last_exchange_,
-                                    colour == kColourNoAnswer ? NO_ANSWER_REASON.Get() : ""));
+                                    colour == kColourNoAnswer ? NO_ANSWER_REASON.Get() : "",
+                                    last_success_));
 }
 
 void MainDrawingArea::ShowKeyMissing() {
+  const StatusMark mark = StatusMarkOf(kColourError);
   dialog_->SetBackground(kColourError);
+  dialog_->SetMark(mark.mark, mark.colour);
   dialog_->SetToolTip("Kovalo Agent: Kein Kundenschl\xFCssel eingegeben");
 }
 

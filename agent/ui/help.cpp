@@ -4,8 +4,11 @@
 
 #include "agent/foundation/text_helpers.h"
 #include "agent/foundation/url_encode.h"
+#include "agent/state/state.h"
 #include "agent/ui/qqbox.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/gui/application.h"
 #include "platform/service_address.h"
 #include "platform/shell.h"
 
@@ -14,6 +17,7 @@ namespace kovalo {
 namespace {
 
 constexpr double kTitleAllowance = 25;
+constexpr const char* kLocalHelpName = "hilfe.html";
 constexpr double kRaise = 30;
 
 // Lower case of an ANSI (Windows-1252) text.
@@ -60,10 +64,41 @@ std::string HelpAddress(const std::string& thema) {
 void Hilfe(const std::string& thema) {
   const std::string txt = AllTrim(thema).empty() ? "Hilfe wird gestartet ..."
                                                  : "Hilfethema " + thema + " wird gestartet ... ";
+  // No answer at the last exchange: the service's help pages would not come
+  // either, and help is wanted most just then.
+  const std::optional<std::string> local = SERVER_OK ? std::nullopt : LocalHelpPage();
   // The box shows OEM text, like every other text it gets.
   OPEN_QQBOX(platform::ConvToOemCP(txt));
-  platform::OpenWithDesktop(HelpAddress(thema));
+  platform::OpenWithDesktop(local ? *local : HelpAddress(thema));
   CLOSE_QQBOX();
+}
+
+std::vector<std::string> LocalHelpCandidates(const std::string& program_folder, char separator) {
+  if (program_folder.empty()) return {};
+  const std::string s(1, separator);
+  return {program_folder + s + kLocalHelpName, program_folder + s + ".." + s + "share" + s + "doc" +
+                                                   s + "kovalo-agent" + s + kLocalHelpName};
+}
+
+std::optional<std::string> LocalHelpPage() {
+  for (const std::string& path :
+       LocalHelpCandidates(platform::gui::ProgramFolder(), platform::FolderSeparator())) {
+    if (platform::FileExists(path)) return path;
+  }
+  return std::nullopt;
+}
+
+void LocalHelp() {
+  const std::optional<std::string> page = LocalHelpPage();
+  if (!page) {
+    platform::gui::ShowMessageBox(
+        "Die Hilfeseite " + std::string(kLocalHelpName) +
+            " fehlt in der Installation; die Hilfe im Internet ist unter " + HelpAddress("agent") +
+            " zu finden.",
+        "Kovalo Agent", platform::CodePage::Local);
+    return;
+  }
+  platform::OpenWithDesktop(*page);
 }
 
 }  // namespace kovalo

@@ -1,7 +1,9 @@
 // Online help and window placement.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gui/geometry.h"
 
@@ -15,6 +17,17 @@ platform::gui::Point CenterPos(platform::gui::Size aSize, platform::gui::Rect aR
 platform::gui::Point TopRightPos(platform::gui::Size aSize, platform::gui::Rect aArea);
 // The help address for a topic.
 std::string HelpAddress(const std::string& thema);
+// The online help, or, while the service gives no answer (and so the help
+// pages on its host neither), the help page installed with the program.
 void Hilfe(const std::string& thema);
+
+// Where the installed help page may lie for a program in `program_folder`,
+// first choice first: beside the program (Windows), in the package's
+// documents below its prefix (Linux).
+std::vector<std::string> LocalHelpCandidates(const std::string& program_folder, char separator);
+// The first candidate that exists, for the running program.
+std::optional<std::string> LocalHelpPage();
+// Opens the installed help page in the browser; says so when it is missing.
+void LocalHelp();
 
 }  // namespace kovalo

@@ -1,6 +1,7 @@
 #include "agent/ui/qqbox.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "agent/foundation/text_helpers.h"
@@ -39,23 +40,40 @@ void CloseLocked() {
   if (oQQBOX && oQQBOX->Exists() && oQQBOX->IsVisible()) oQQBOX->Destroy();
 }
 
+// A line too long for the box goes on over as many lines as it needs,
+// broken at blanks (a word longer than a line where it must), so that
+// nothing of what happened and what to do falls off.
+std::vector<std::string> Wrapped(const std::string& line, std::size_t width) {
+  if (AllTrim(line).size() <= width) return {line};
+  std::vector<std::string> pieces;
+  std::string rest = AllTrim(line);
+  while (rest.size() > width) {
+    std::size_t cut = rest.rfind(' ', width);
+    if (cut == std::string::npos || cut == 0) cut = width;
+    pieces.push_back(AllTrim(rest.substr(0, cut)));
+    rest = AllTrim(rest.substr(cut));
+  }
+  if (!rest.empty()) pieces.push_back(rest);
+  return pieces;
+}
+
 }  // namespace
 
-QqBoxLayout LayoutQqBox(const std::string& text) {
+QqBoxLayout LayoutQqBox(const std::string& text, double screen_width) {
+  auto width = static_cast<std::size_t>(MAX_DISP);
+  if (screen_width > 0) {
+    const double fits = std::floor((screen_width - 2 * kRandX) / kCharWidth);
+    width = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(fits, 20.0)), 20, width);
+  }
   std::string txt = AllTrim(text);
   if (txt.ends_with(kCrLf)) txt.resize(txt.size() - kCrLf.size());
 
   QqBoxLayout layout;
-  layout.lines = SPLIT(txt, kCrLf);
-  std::size_t zx_max = 0;
-  for (std::string& line : layout.lines) {
-    std::size_t zx = AllTrim(line).size();
-    if (zx > static_cast<std::size_t>(MAX_DISP)) {
-      zx = MAX_DISP;
-      line = line.substr(0, MAX_DISP - 4) + " ...";
-    }
-    zx_max = std::max(zx_max, zx);
+  for (const std::string& line : SPLIT(txt, kCrLf)) {
+    for (std::string& piece : Wrapped(line, width)) layout.lines.push_back(std::move(piece));
   }
+  std::size_t zx_max = 0;
+  for (const std::string& line : layout.lines) zx_max = std::max(zx_max, AllTrim(line).size());
   layout.zeilenbreite = static_cast<double>(zx_max) * kCharWidth;
   layout.size.width = std::max(layout.zeilenbreite + 2 * kRandX, kMinWidth);
   layout.size.height = static_cast<double>(layout.lines.size()) * kZeilenhoehe + 2 * kRandY;
@@ -67,7 +85,7 @@ void OPEN_QQBOX(const std::string& txt, std::optional<int> farbe) {
   std::lock_guard lock(QQBOX_MUTEX);
   CloseLocked();
 
-  const QqBoxLayout layout = LayoutQqBox(txt);
+  const QqBoxLayout layout = LayoutQqBox(txt, PrimaryScreen().size.width);
   DialogSettings settings;
   settings.always_on_top = true;
   settings.move_with_owner = true;

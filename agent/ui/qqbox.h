@@ -16,7 +16,9 @@ struct QqBoxLayout {
   double zeilenbreite = 0;
   platform::gui::Size size;
 };
-QqBoxLayout LayoutQqBox(const std::string& txt);
+// Lines longer than MAX_DISP characters, or than a screen `screen_width`
+// pixels wide holds, go on in the next line.
+QqBoxLayout LayoutQqBox(const std::string& txt, double screen_width = 0);
 
 // `txt` is OEM text, lines separated by CR LF; `farbe` defaults to 5.
 void OPEN_QQBOX(const std::string& txt, std::optional<int> farbe = std::nullopt);

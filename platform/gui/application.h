@@ -53,9 +53,21 @@ void PlaceWindow(Dialog& dialog, Point pos);
 void ShowMessageBox(const std::string& text, const std::optional<std::string>& title = std::nullopt,
                     CodePage code_page = CodePage::Ansi);
 
+// A question in a modal box centred on the primary screen, with the
+// system's buttons for yes and no and, with `cancel`, for cancelling;
+// `preferred` is the one Enter presses. Closing the box answers Cancel (No
+// without `cancel`). Both texts are in `code_page`.
+enum class Answer { Yes, No, Cancel };
+Answer AskMessageBox(const std::string& text, const std::string& title, bool cancel,
+                     Answer preferred, CodePage code_page = CodePage::Ansi);
+
 // LoadResource(): a text of the program's string table (3002: the version
 // text), in ANSI; nothing when the program has no such text.
 std::optional<std::string> LoadResourceText(int id);
+
+// The folder of the program's own file, a local name without the final
+// separator; empty when it cannot be told. After Initialize, any thread.
+std::string ProgramFolder();
 
 // The main event loop; returns only when the toolkit ends.
 void RunEventLoop();

@@ -23,6 +23,7 @@ class Control {
   Rect Bounds() const;
 
   struct Impl;
+  Impl& impl() const { return *impl_; }
 
  protected:
   explicit Control(std::shared_ptr<Impl> impl);
@@ -35,12 +36,17 @@ struct StaticSettings {
   int options = align::kLeft;       // align:: bits
   std::optional<std::string> font;  // own font, else the dialog's
   bool clip_siblings = false;
+  // An "&" marks the next letter as an access key (Alt and the letter), which
+  // moves the focus to the field the text labels; otherwise "&" is shown as
+  // it is.
+  bool mnemonic = false;
 };
 class Static : public Control {
  public:
   static std::shared_ptr<Static> Create(Dialog& parent, Point pos, Size size,
                                         const StaticSettings& settings);
   using Control::Control;
+  void SetText(const std::string& text, CodePage code_page = CodePage::Ansi);
 };
 
 struct SleSettings {
@@ -50,6 +56,10 @@ struct SleSettings {
   bool tab_stop = true;
   std::optional<int> background;  // colour
   bool conceal = false;           // shows bullets instead of the text
+  // The text line before the field that names it, created just before it:
+  // screen readers call the field by that text, and its access key leads
+  // here.
+  std::shared_ptr<Static> label;
 };
 class Sle : public Control {
  public:
@@ -74,11 +84,18 @@ class CheckBox : public Control {
   bool GetData() const;                                    // GUI thread
 };
 
+// Captions of buttons and check boxes: an "&" marks the access key.
+// Enter presses the focused button, or, with the focus elsewhere in the
+// window (a field), the window's default button.
 struct PushButtonSettings {
   std::string caption;
   bool tab_stop = true;
   std::optional<int> background;
   std::optional<int> foreground;
+  bool default_button = false;
+  // What screen readers call a button whose caption is no word ("...");
+  // empty: the caption.
+  std::string accessible_name;
 };
 class PushButton : public Control {
  public:

@@ -26,6 +26,12 @@ struct DialogSettings {
   bool pinned = false;
 };
 
+// A mark drawn over the drawing area's colour, in the program's square,
+// which tells its states apart also to eyes that do not tell the colours
+// apart: a frame one pixel wide around the edge, a square notch in the
+// lower-left corner (a third of the side), a dash across the middle.
+enum class Mark { None, Frame, Notch, Dash };
+
 class Dialog {
  public:
   // Creates the window (not yet visible). `owner` may be null. Any thread.
@@ -43,6 +49,7 @@ class Dialog {
   void Destroy();                                  // controls go with it
   void SetModal(bool modal);                       // application-modal
   void SetBackground(int colour);                  // drawingArea:setColorBG
+  void SetMark(Mark mark, int colour);             // over the background
   void SetFont(const std::string& compound_name);  // drawingArea font, "8.Arial"
   // Shown while the pointer rests. A window without a title bar has nothing
   // else to be called by, so the text is also what screen readers say of it:
@@ -55,7 +62,9 @@ class Dialog {
   bool IsVisible() const;
 
   // Callbacks run on the GUI thread. Set them before Show.
-  void OnClose(std::function<void()> cb);      // close request; the window stays
+  // Close request: the title bar's close button, the system's close
+  // shortcut and, in a window with a title bar, Escape. The window stays.
+  void OnClose(std::function<void()> cb);
   void OnQuit(std::function<void()> cb);       // the application is asked to end
   void OnMouseDown(std::function<void()> cb);  // left or right button, dialog or drawing area
 

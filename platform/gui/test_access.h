@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/application.h"
 #include "platform/gui/common/lower_left.h"
 #include "platform/gui/common/palette.h"
 #include "platform/gui/controls.h"
@@ -106,6 +107,8 @@ struct MessageBoxInfo {
 MessageBoxInfo ShownMessageBox();
 // Presses its OK button; false when none is shown.
 bool ConfirmMessageBox();
+// Presses the button of a question's answer; false when no box is shown.
+bool AnswerMessageBox(Answer answer);
 
 // --- what a user or the system does --------------------------------------------
 
@@ -113,6 +116,12 @@ bool ConfirmMessageBox();
 void Click(NativeId control);
 // The user replaces an entry field's text by typing `utf8_text`.
 void TypeText(NativeId edit, const std::string& utf8_text);
+// A key pressed and released on the keyboard, reaching the control with the
+// focus as the system delivers keys (through the event loop: pump after).
+enum class Key { Tab, BackTab, Escape, Enter, Space };
+void PressKey(Key key);
+// Alt and a letter: the access key marked with "&" in a caption.
+void PressAccessKey(char letter);
 // The title bar's close button. True when the window went away.
 bool RequestClose(NativeId window);
 enum class MouseButton { Left, Right, Middle };

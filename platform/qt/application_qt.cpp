@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 
 #include <cstdlib>
@@ -90,10 +91,46 @@ void ShowMessageBox(const std::string& text, const std::optional<std::string>& t
   box.exec();
 }
 
+Answer AskMessageBox(const std::string& text, const std::string& title, bool cancel,
+                     Answer preferred, CodePage code_page) {
+  qt::Drain();
+  qt::PrimaryScreenMessageBox box;
+  box.setIcon(QMessageBox::Question);
+  box.setText(qt::ToQt(text, code_page));
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowTitle(qt::ToQt(title, code_page));
+  QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+  if (cancel) buttons |= QMessageBox::Cancel;
+  box.setStandardButtons(buttons);
+  // Qt carries no translations here; these are the German system's words.
+  box.button(QMessageBox::Yes)->setText(QStringLiteral("&Ja"));
+  box.button(QMessageBox::No)->setText(QStringLiteral("&Nein"));
+  if (cancel) box.button(QMessageBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+  const auto standard = [](Answer a) {
+    return a == Answer::Yes  ? QMessageBox::Yes
+           : a == Answer::No ? QMessageBox::No
+                             : QMessageBox::Cancel;
+  };
+  const Answer on_close = cancel ? Answer::Cancel : Answer::No;
+  box.setEscapeButton(standard(on_close));
+  if (QAbstractButton* first = box.button(standard(preferred))) {
+    box.setDefaultButton(qobject_cast<QPushButton*>(first));
+  }
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  if (clicked == box.button(QMessageBox::Yes)) return Answer::Yes;
+  if (clicked == box.button(QMessageBox::No)) return Answer::No;
+  return on_close;
+}
+
 std::optional<std::string> LoadResourceText(int id) {
   // The string table, compiled in as resources are on other systems.
   if (id == 3002) return std::string(KOVALO_VERSION_TEXT);
   return std::nullopt;
+}
+
+std::string ProgramFolder() {
+  return qt::FromQt(QCoreApplication::applicationDirPath(), CodePage::Local);
 }
 
 void RunEventLoop() {

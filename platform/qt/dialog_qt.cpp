@@ -155,6 +155,12 @@ void Dialog::SetBackground(int colour) {
   });
 }
 
+void Dialog::SetMark(Mark mark, int colour) {
+  qt::Post([impl = impl_, mark, colour] {
+    if (impl->window) impl->window->SetMark(mark, qt::ColourOf(colour));
+  });
+}
+
 void Dialog::SetToolTip(const std::string& ansi_text) {
   qt::Post([impl = impl_, ansi_text] {
     if (!impl->window) return;

@@ -4,6 +4,10 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+#include <algorithm>
 
 #include "platform/qt/gui_internal.h"
 
@@ -73,9 +77,25 @@ void DialogWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent* event) {
-  // No key closes a dialog (Escape would otherwise reach nobody anyway, but
-  // keep key presses from travelling further).
+  // What reaches the window is what its focused control left: key presses
+  // travel no further. In a window with a title bar Escape asks to close,
+  // and Enter presses the default button, as in a dialog box; windows
+  // without one (the square, the notification box) take no key.
   event->accept();
+  if (owner_ == nullptr || windowFlags().testFlag(Qt::FramelessWindowHint)) return;
+  if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return;
+  if (event->key() == Qt::Key_Escape) {
+    const auto cb = owner_->on_close;
+    if (cb) cb();
+    return;
+  }
+  if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return;
+  for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+    if (button->isDefault() && button->isEnabled() && button->isVisible()) {
+      button->click();
+      return;
+    }
+  }
 }
 
 void DialogWindow::resizeEvent(QResizeEvent* event) {
@@ -86,6 +106,33 @@ void DialogWindow::resizeEvent(QResizeEvent* event) {
 void DialogWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   FollowFrame();
+}
+
+void DialogWindow::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);  // the background is filled already
+  if (mark_ == Mark::None) return;
+  QPainter painter(this);
+  const QRect r = rect();
+  const int third = std::max(1, (std::min(r.width(), r.height()) + 1) / 3);
+  switch (mark_) {
+    case Mark::Frame:
+      painter.setPen(QPen(mark_colour_, 1));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(r.adjusted(0, 0, -1, -1));
+      break;
+    case Mark::Notch:
+      painter.fillRect(QRect(0, r.height() - third, third, third), mark_colour_);
+      break;
+    case Mark::Dash: {
+      const int thick = std::max(2, r.height() / 6);
+      painter.fillRect(
+          QRect(third / 2, (r.height() - thick) / 2, r.width() - 2 * (third / 2), thick),
+          mark_colour_);
+      break;
+    }
+    case Mark::None:
+      break;
+  }
 }
 
 void DialogWindow::showEvent(QShowEvent* event) {

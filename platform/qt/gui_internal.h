@@ -127,6 +127,11 @@ class DialogWindow : public QWidget {
   // Not listed in the task list or the pager, whatever its kind.
   void KeepOffTaskList() { off_task_list_ = true; }
   bool OffTaskList() const { return off_task_list_; }
+  void SetMark(Mark mark, QColor colour) {
+    mark_ = mark;
+    mark_colour_ = colour;
+    update();
+  }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -135,6 +140,7 @@ class DialogWindow : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void FollowFrame();
@@ -144,6 +150,8 @@ class DialogWindow : public QWidget {
   bool fixed_size_;
   QMargins frame_;  // frame margins the client size was last fitted to
   bool off_task_list_ = false;
+  Mark mark_ = Mark::None;
+  QColor mark_colour_;
   std::vector<std::shared_ptr<Control::Impl>> controls_;
 };
 

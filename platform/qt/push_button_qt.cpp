@@ -19,7 +19,12 @@ std::shared_ptr<PushButton> PushButton::Create(Dialog& parent, Point pos, Size s
                  const std::shared_ptr<Control::Impl>& control) -> QWidget* {
         auto* button = qt::AdoptChild(std::make_unique<QPushButton>(), &window);
         button->setText(qt::ToQt(settings.caption));
-        button->setAutoDefault(false);
+        // Enter presses the focused button, as Space does.
+        button->setAutoDefault(true);
+        button->setDefault(settings.default_button);
+        if (!settings.accessible_name.empty()) {
+          button->setAccessibleName(qt::ToQt(settings.accessible_name, CodePage::Local));
+        }
         button->setFocusPolicy(settings.tab_stop ? Qt::StrongFocus : Qt::ClickFocus);
         if (settings.background) qt::SetColour(*button, QPalette::Button, *settings.background);
         if (settings.foreground) qt::SetColour(*button, QPalette::ButtonText, *settings.foreground);

@@ -1,4 +1,5 @@
 // Single-line entry field.
+#include <QLabel>
 #include <QLineEdit>
 
 #include "platform/qt/gui_internal.h"
@@ -26,6 +27,13 @@ std::shared_ptr<Sle> Sle::Create(Dialog& parent, Point pos, Size size,
         edit->setFocusPolicy(settings.tab_stop ? Qt::StrongFocus : Qt::ClickFocus);
         if (settings.background) qt::SetColour(*edit, QPalette::Base, *settings.background);
         if (settings.conceal) edit->setEchoMode(QLineEdit::Password);
+        // The label's text becomes the field's accessible name, and its
+        // access key leads here.
+        if (settings.label) {
+          if (auto* label = qobject_cast<QLabel*>(settings.label->impl().widget.data())) {
+            label->setBuddy(edit);
+          }
+        }
         return edit;
       });
   return std::make_shared<MadeSle>(std::move(impl));

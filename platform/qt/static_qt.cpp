@@ -45,4 +45,12 @@ std::shared_ptr<Static> Static::Create(Dialog& parent, Point pos, Size size,
   return std::make_shared<MadeStatic>(std::move(impl));
 }
 
+void Static::SetText(const std::string& text, CodePage code_page) {
+  qt::Post([impl = impl_, text, code_page] {
+    if (auto* label = qobject_cast<QLabel*>(impl->widget.data())) {
+      label->setText(qt::ToQt(text, code_page));
+    }
+  });
+}
+
 }  // namespace platform::gui

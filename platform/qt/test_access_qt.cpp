@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -216,6 +217,64 @@ bool ConfirmMessageBox() {
   if (box == nullptr || box->button(QMessageBox::Ok) == nullptr) return false;
   box->button(QMessageBox::Ok)->click();
   return true;
+}
+
+bool AnswerMessageBox(Answer answer) {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (box == nullptr) return false;
+  const QMessageBox::StandardButton which = answer == Answer::Yes  ? QMessageBox::Yes
+                                            : answer == Answer::No ? QMessageBox::No
+                                                                   : QMessageBox::Cancel;
+  QAbstractButton* button = box->button(which);
+  if (button == nullptr) return false;
+  button->click();
+  return true;
+}
+
+void PressKey(Key key) {
+  qt::Drain();
+  int code = Qt::Key_Tab;
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  switch (key) {
+    case Key::Tab:
+      break;
+    case Key::BackTab:
+      code = Qt::Key_Backtab;
+      modifiers = Qt::ShiftModifier;
+      break;
+    case Key::Escape:
+      code = Qt::Key_Escape;
+      break;
+    case Key::Enter:
+      code = Qt::Key_Return;
+      break;
+    case Key::Space:
+      code = Qt::Key_Space;
+      break;
+  }
+  // Keys go to the focused control, else to the window that has the
+  // keyboard: the modal one.
+  QWidget* target = QApplication::focusWidget();
+  if (target == nullptr) target = QApplication::activeModalWidget();
+  if (target == nullptr) target = QApplication::activeWindow();
+  if (target == nullptr) return;
+  const QString text = key == Key::Space ? QStringLiteral(" ") : QString();
+  // Posted, as the window system's keys come: a key that opens a modal
+  // window returns to the caller's loop at once.
+  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, code, modifiers, text));
+  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, code, modifiers, text));
+}
+
+void PressAccessKey(char letter) {
+  qt::Drain();
+  QWidget* target = QApplication::focusWidget();
+  if (target == nullptr) return;
+  const int code = Qt::Key_A + (QChar::fromLatin1(letter).toUpper().unicode() - u'A');
+  // Shortcuts are matched from the override event Qt sends first.
+  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, code, Qt::AltModifier,
+                                                    QString(QChar::fromLatin1(letter))));
+  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, code, Qt::AltModifier,
+                                                    QString(QChar::fromLatin1(letter))));
 }
 
 void Click(NativeId control) {

@@ -45,10 +45,15 @@ QLineEdit* FieldAt(QWidget& window, double y) {
   return nullptr;
 }
 
+// A caption as shown: the "&" of an access key is not.
+QString Shown(QString caption) {
+  return caption.remove(QLatin1Char('&'));
+}
+
 template <class W>
 W* Captioned(QWidget& window, const QString& caption) {
   for (auto* w : window.findChildren<W*>(Qt::FindDirectChildrenOnly)) {
-    if (w->text() == caption) return w;
+    if (Shown(w->text()) == caption) return w;
   }
   return nullptr;
 }
@@ -57,12 +62,18 @@ QPushButton* ButtonOf(QWidget& window, const char* caption) {
   return Captioned<QPushButton>(window, QString::fromUtf8(caption));
 }
 
-// Runs `steps` inside the open window, then asks it to close.
+// Runs `steps` inside the open window, then asks it to close, dropping
+// edits not saved when the window asks about them.
 void WithWindow(std::function<void(QWidget&)> steps) {
   WhenReady([] { return ConfigWindow() != nullptr; },
             [steps = std::move(steps)] {
               QWidget* window = ConfigWindow();
               steps(*window);
+              QTimer::singleShot(0, [] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                  box->button(QMessageBox::No)->click();
+                }
+              });
               window->close();
             });
 }
@@ -76,6 +87,26 @@ void AnswerMessageBox(QString& text, QString& title) {
               box->accept();
             });
 }
+
+// Answers every question box with `answer` while it lives, and keeps what
+// each asked.
+class QuestionAnswerer {
+ public:
+  explicit QuestionAnswerer(QMessageBox::StandardButton answer) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, answer] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || box->button(answer) == nullptr) return;
+      questions_.push_back(box->text());
+      box->button(answer)->click();
+    });
+    timer_.start(10);
+  }
+  const std::vector<QString>& Questions() const { return questions_; }
+
+ private:
+  QTimer timer_;
+  std::vector<QString> questions_;
+};
 
 class ConfigWindowTest : public kovalo::testing::UiTest {
  protected:
@@ -132,7 +163,9 @@ TEST_F(ConfigWindowTest, GeometryOfEveryControl) {
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(ProgramRectOf(*box), e.bounds);
     }
-    EXPECT_EQ(window.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).size(), 8);
+    // The eight described buttons, the choosers of the three path fields and
+    // the help on this computer.
+    EXPECT_EQ(window.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).size(), 12);
     for (const Expected& e : buttons) {
       SCOPED_TRACE(e.what);
       QPushButton* b = ButtonOf(window, e.what);
@@ -166,7 +199,7 @@ TEST_F(ConfigWindowTest, EveryCaptionShowsWhole) {
     }
     for (const QLabel* label : window.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
       SCOPED_TRACE(label->text().toStdString());
-      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(Shown(label->text())), label->width());
     }
     for (const QPushButton* button :
          window.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
@@ -224,7 +257,7 @@ TEST_F(ConfigWindowTest, FieldsShowTheConfigurationAndConcealTheKey) {
   EXPECT_NE(key_echo, QLineEdit::Normal);
 }
 
-TEST_F(ConfigWindowTest, TabOrderFieldsTopDownThenButtonsAsCreated) {
+TEST_F(ConfigWindowTest, TabOrderIsReadingOrderWithDienstBeendenLast) {
   std::vector<QString> order;
   WithWindow([&order](QWidget& window) {
     for (QWidget* w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain()) {
@@ -232,17 +265,33 @@ TEST_F(ConfigWindowTest, TabOrderFieldsTopDownThenButtonsAsCreated) {
       if (auto* e = qobject_cast<QLineEdit*>(w)) {
         order.push_back(QStringLiteral("field %1").arg(ProgramRectOf(*e).pos.y));
       } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-        order.push_back(b->text());
+        order.push_back(Shown(b->text()));
       } else {
         order.push_back(QString::fromUtf8(w->metaObject()->className()));
       }
     }
   });
   Konfigfenster(nullptr);
-  const std::vector<QString> expected = {
-      "field 225",   "field 195",       "field 165",    "field 135",      "field 105",
-      "Reset Error", "Download Ordner", "Daten Ordner", "Dienst beenden", "Speichern",
-      "Upload LOG",  "Download LOG",    "Hilfe"};
+  // Each path field is followed by its chooser.
+  const std::vector<QString> expected = {"field 225",
+                                         "field 195",
+                                         "...",
+                                         "field 165",
+                                         "...",
+                                         "field 135",
+                                         "...",
+                                         "field 105",
+                                         "Fehler wiederholt anzeigen",
+                                         "Info anzeigen",
+                                         "Download Ordner",
+                                         "Daten Ordner",
+                                         "Reset Error",
+                                         "Hilfe",
+                                         "?",
+                                         "Speichern",
+                                         "Upload LOG",
+                                         "Download LOG",
+                                         "Dienst beenden"};
   EXPECT_EQ(order, expected);
 }
 
@@ -253,6 +302,8 @@ TEST_F(ConfigWindowTest, SpeichernWritesTheFileAndTheWindowStaysOpen) {
   const std::string ini = FILEPATH + "config.ini";
   std::string first, second;
   bool open_after_save = false;
+  // Saved anyway, although no booking could arrive with these.
+  const QuestionAnswerer answerer(QMessageBox::Yes);
   WithWindow([&](QWidget& window) {
     FieldAt(window, 225)->setText(QStringLiteral("22222-NEU "));  // blank kept
     FieldAt(window, 195)->setText(QString::fromUtf8("/u/Bären.txt"));
@@ -268,6 +319,7 @@ TEST_F(ConfigWindowTest, SpeichernWritesTheFileAndTheWindowStaysOpen) {
   });
   Konfigfenster(nullptr);
   EXPECT_TRUE(open_after_save);
+  EXPECT_EQ(answerer.Questions().size(), 2u);
   const std::string head =
       "key = 22222-NEU \r\nproxy = proxy.example\r\nuploadfile = /u/B\xC3\xA4ren.txt\r\npport = "
       "3128\r\n";
@@ -289,9 +341,10 @@ TEST_F(ConfigWindowTest, StoredValuesLongerThanTheirFieldSurviveSpeichern) {
   ASSERT_GT(uploads.size(), 200u);
   const std::string key = "12345-" + std::string(120, 'K');
   const std::string ini_text = "key = " + key + "\r\nuploadfile = " + uploads +
-                               "\r\nuploadobjfile = /u/objekt.txt\r\ndownloads = /d/\r\n"
-                               "agent = 1\r\ndisp_info = j\r\ndisp_err_c = j\r\n";
+                               "\r\nuploadobjfile = /u/objekt.txt\r\ndownloads = " + FILEPATH +
+                               "d/\r\nagent = 1\r\ndisp_info = j\r\ndisp_err_c = j\r\n";
   UseConfig(ini_text);
+  const QuestionAnswerer answerer(QMessageBox::Yes);  // the upload folders are missing
   int shown = 0;
   WithWindow([&](QWidget& window) {
     shown = FieldAt(window, 195)->text().size();

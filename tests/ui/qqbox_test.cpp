@@ -2,6 +2,7 @@
 // platform, and its use from the timer's thread.
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPixmap>
 
 #include <atomic>
 #include <cmath>
@@ -45,7 +46,17 @@ TEST(LayoutQqBox, LinesAndSize) {
       {"ending in two CR LF", "eins\r\nzwei\r\n\r\n", {"eins", "zwei", ""}, 120, 95},
       {"10 characters", "0123456789", {"0123456789"}, 123, 65},
       {"5 characters widened", "01234", {"01234"}, 120, 65},
-      {"130 characters cut", long_line, {long_line.substr(0, 116) + " ..."}, 926, 65},
+      // too long for a line: goes on in the next, nothing cut off
+      {"130 characters go on",
+       long_line,
+       {long_line.substr(0, 120), long_line.substr(120)},
+       926,
+       80},
+      {"broken at a blank",
+       std::string(100, 'a') + " " + std::string(30, 'b'),
+       {std::string(100, 'a'), std::string(30, 'b')},
+       100 * 7.3 + 50,
+       80},
       // a later line: the text as a whole is trimmed only at its ends
       {"leading blanks not counted", "kopf\r\n" + padded, {"kopf", padded}, 115 * 7.3 + 50, 80},
       {"outer blanks trimmed first", "   Text   ", {"Text"}, 120, 65},
@@ -66,15 +77,28 @@ TEST(LayoutQqBox, LinesAndSize) {
   }
 }
 
-TEST(LayoutQqBox, CutLineIsExactly120AndReservesItsWidth) {
-  const std::string line(121, 'z');
-  const auto layout = LayoutQqBox(line);
-  ASSERT_EQ(layout.lines.size(), 1u);
-  EXPECT_EQ(layout.lines[0].size(), 120u);
-  EXPECT_TRUE(layout.lines[0].ends_with("z ..."));
-  EXPECT_NEAR(layout.zeilenbreite, 120 * 7.3, 1e-9);
-  // 120 characters exactly are shown whole
-  EXPECT_EQ(LayoutQqBox(std::string(120, 'z')).lines[0], std::string(120, 'z'));
+TEST(LayoutQqBox, TheLongestHeldFileTextShowsWhole) {
+  // What the download says when the download folder takes no file, with a
+  // cause: every word of it in the box, no line wider than the box holds.
+  const std::string text =
+      "Fehler: 12 empfangene Datei(en) konnten nicht in den Download-Ordner "
+      "[/home/anna/Dokumente/Buchungen/Ferienwohnung Seeblick/] geschrieben werden und liegen "
+      "in [/home/anna/.local/share/kovalo_agent/nicht_zugestellt/]; sie werden zugestellt, "
+      "sobald der Ordner wieder beschreibbar ist (Datentr\xE4ger voll)";
+  const auto layout = LayoutQqBox(text);
+  std::string joined;
+  for (const std::string& line : layout.lines) {
+    EXPECT_LE(line.size(), 120u) << line;
+    joined += (joined.empty() ? "" : " ") + line;
+  }
+  EXPECT_EQ(joined, text);
+  EXPECT_GE(layout.lines.size(), 2u);
+  EXPECT_NEAR(layout.size.height, layout.lines.size() * 15.0 + 50, 1e-9);
+  // On a screen 800 pixels wide, lines of 102 characters at most.
+  for (const std::string& line : LayoutQqBox(text, 800).lines) EXPECT_LE(line.size(), 102u);
+  // 120 characters exactly stay one line
+  EXPECT_EQ(LayoutQqBox(std::string(120, 'z')).lines,
+            std::vector<std::string>{std::string(120, 'z')});
 }
 
 class QqBox : public kovalo::testing::UiTest {
@@ -120,6 +144,33 @@ TEST_F(QqBox, LinesSitInBandsFromTheTopAndShowOemText) {
     EXPECT_EQ(ProgramRectOf(*labels[i]), bounds[i]);
     EXPECT_TRUE(labels[i]->alignment() & Qt::AlignHCenter);
     EXPECT_EQ(labels[i]->font().pointSize(), 9);
+  }
+  CLOSE_QQBOX();
+}
+
+TEST_F(QqBox, TheLongestHeldFileTextFitsOnScreenLineByLine) {
+  const std::string text =
+      "Fehler: 12 empfangene Datei(en) konnten nicht in den Download-Ordner "
+      "[/home/anna/Dokumente/Buchungen/Ferienwohnung Seeblick/] geschrieben werden und liegen "
+      "in [/home/anna/.local/share/kovalo_agent/nicht_zugestellt/]; sie werden zugestellt, "
+      "sobald der Ordner wieder beschreibbar ist (Datentr\x84ger voll)";  // OEM a-umlaut
+  OPEN_QQBOX(text, 3);
+  SettleWindows();
+  QWidget* box = BoxWindow();
+  ASSERT_NE(box, nullptr);
+  QString shown;
+  for (const QLabel* label : box->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+    SCOPED_TRACE(label->text().toStdString());
+    // Drawn in the face the system has for Arial: each line within its control.
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+    shown += (shown.isEmpty() ? "" : " ") + label->text();
+  }
+  EXPECT_TRUE(shown.endsWith(
+      QString::fromUtf8("sobald der Ordner wieder beschreibbar ist (Datenträger voll)")))
+      << shown.toStdString();
+  EXPECT_TRUE(box->screen()->geometry().contains(box->frameGeometry()));
+  if (const char* keep = std::getenv("KOVALO_SHOT_DIR")) {
+    box->grab().save(QString::fromLocal8Bit(keep) + "/notification-box-long.png");
   }
   CLOSE_QQBOX();
 }

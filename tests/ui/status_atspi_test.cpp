@@ -93,10 +93,13 @@ TEST(StatusForScreenReaders, NameAndDescriptionFollowTheColour) {
   // What the square's tooltip says at each step, as the agent words it.
   std::vector<std::pair<std::string, std::string>> expected = {
       Expected(kovalo::StatusToolTip(kovalo::kColourHealthy, ""))};
-  std::string last_exchange;
+  std::string last_exchange, last_success;
   for (const int colour : kColours) {
     if (colour != kovalo::kColourInFlight) last_exchange = platform::TimeText(kNow);
-    expected.push_back(Expected(kovalo::StatusToolTip(colour, last_exchange)));
+    if (colour == kovalo::kColourHealthy) {
+      last_success = platform::DateText(kNow).substr(0, 6) + " " + last_exchange.substr(0, 5);
+    }
+    expected.push_back(Expected(kovalo::StatusToolTip(colour, last_exchange, "", last_success)));
   }
   QJsonArray wanted;
   for (const auto& [name, description] : expected) {

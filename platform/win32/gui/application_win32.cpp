@@ -93,6 +93,28 @@ void ShowMessageBox(const std::string& text, const std::optional<std::string>& t
               MB_OK | MB_TASKMODAL | MB_SETFOREGROUND);
 }
 
+Answer AskMessageBox(const std::string& text, const std::string& title, bool cancel,
+                     Answer preferred, CodePage code_page) {
+  win32::Drain();
+  UINT type =
+      (cancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION | MB_TASKMODAL | MB_SETFOREGROUND;
+  if (preferred == Answer::No) type |= MB_DEFBUTTON2;
+  if (preferred == Answer::Cancel && cancel) type |= MB_DEFBUTTON3;
+  // The box has no owner, so nothing would hand the keyboard back to the
+  // window asking: the user goes on where the question came from.
+  HWND focus = GetFocus();
+  HWND window = focus != nullptr ? GetAncestor(focus, GA_ROOT) : GetActiveWindow();
+  const int pressed = MessageBoxW(nullptr, win32::Wide(text, code_page).c_str(),
+                                  win32::Wide(title, code_page).c_str(), type);
+  if (window != nullptr && IsWindow(window) && IsWindowVisible(window) && IsWindowEnabled(window)) {
+    SetActiveWindow(window);
+    if (focus != nullptr && IsWindow(focus)) SetFocus(focus);
+  }
+  if (pressed == IDYES) return Answer::Yes;
+  if (pressed == IDNO) return Answer::No;
+  return cancel ? Answer::Cancel : Answer::No;
+}
+
 std::optional<std::string> LoadResourceText(int id) {
   // With a zero length LoadStringW hands out the table's own read-only copy.
   const wchar_t* text = nullptr;
@@ -100,6 +122,17 @@ std::optional<std::string> LoadResourceText(int id) {
                                  reinterpret_cast<wchar_t*>(&text), 0);
   if (length <= 0 || text == nullptr) return std::nullopt;
   return win32::Narrow(std::wstring_view(text, static_cast<std::size_t>(length)));
+}
+
+std::string ProgramFolder() {
+  std::wstring path(32768, L'\0');
+  const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (n == 0 || n >= path.size()) return {};
+  path.resize(n);
+  const std::size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return {};
+  path.resize(slash);
+  return win32::Narrow(path, CodePage::Local);
 }
 
 void RunEventLoop() {

@@ -139,6 +139,15 @@ void Dialog::SetBackground(int colour) {
   });
 }
 
+void Dialog::SetMark(Mark mark, int colour) {
+  win32::Post([impl = impl_, mark, colour] {
+    if (impl->hwnd == nullptr) return;
+    impl->mark = mark;
+    impl->mark_colour = win32::ColourOf(colour);
+    RedrawWindow(impl->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
+  });
+}
+
 void Dialog::SetToolTip(const std::string& ansi_text) {
   win32::Post([impl = impl_, ansi_text] {
     if (impl->hwnd == nullptr) return;

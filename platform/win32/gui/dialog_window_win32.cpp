@@ -3,6 +3,7 @@
 // of the controls, which keep their program geometry and are placed again
 // whenever the client area changes height, since their y counts from its
 // bottom edge.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gui/common/palette.h"
@@ -86,6 +87,40 @@ void FocusFirst(Dialog::Impl& d) {
   if (target != nullptr && IsChild(d.hwnd, target)) SetFocus(target);
 }
 
+// The mark over the drawing area's colour (see Mark), at the window's scale.
+void PaintMark(const Dialog::Impl& d, HDC dc) {
+  if (d.mark == Mark::None) return;
+  RECT client;
+  GetClientRect(d.hwnd, &client);
+  const int w = client.right;
+  const int h = client.bottom;
+  const int third = std::max(1, (std::min(w, h) + 1) / 3);
+  const int px = std::max(1, static_cast<int>(std::lround(ScaleOf(d))));
+  Brush brush(CreateSolidBrush(d.mark_colour));
+  const auto fill = [&](int left, int top, int right, int bottom) {
+    const RECT r{left, top, right, bottom};
+    FillRect(dc, &r, brush.get());
+  };
+  switch (d.mark) {
+    case Mark::Frame:
+      fill(0, 0, w, px);
+      fill(0, h - px, w, h);
+      fill(0, 0, px, h);
+      fill(w - px, 0, w, h);
+      break;
+    case Mark::Notch:
+      fill(0, h - third, third, h);
+      break;
+    case Mark::Dash: {
+      const int thick = std::max(2, h / 6);
+      fill(third / 2, (h - thick) / 2, w - third / 2, (h - thick) / 2 + thick);
+      break;
+    }
+    case Mark::None:
+      break;
+  }
+}
+
 void Detach(Dialog::Impl& d) {
   for (HWND blocked : d.blocked) {
     if (IsWindow(blocked)) EnableWindow(blocked, TRUE);
@@ -120,6 +155,13 @@ LRESULT CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
       FillRect(reinterpret_cast<HDC>(wparam), &client, d->background_brush.get());
       return 1;
     }
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(hwnd, &paint);
+      PaintMark(*d, dc);
+      EndPaint(hwnd, &paint);
+      return 0;
+    }
     case WM_CTLCOLORSTATIC: {
       // Read-only fields come here too; text lines and check boxes let the
       // drawing area's colour show through.
@@ -140,8 +182,26 @@ LRESULT CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
     case WM_CTLCOLORBTN:
       // Around a push button's face.
       return reinterpret_cast<LRESULT>(d->background_brush.get());
+    case DM_GETDEFID: {
+      // Asked by the keyboard handling of the message loop for Enter: the
+      // focused button, else the window's default button.
+      HWND focus = GetFocus();
+      const Control::Impl* focused = ControlOf(*d, focus);
+      HWND target = focused != nullptr && focused->kind == ControlKind::PushButton
+                        ? focus
+                        : d->default_button;
+      if (target == nullptr || !IsWindow(target)) return 0;
+      return MAKELRESULT(GetDlgCtrlID(target), DC_HASDEFID);
+    }
     case WM_COMMAND: {
       const auto child = reinterpret_cast<HWND>(lparam);
+      if (child == nullptr && LOWORD(wparam) == IDCANCEL &&
+          (GetWindowLongW(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION) {
+        // Escape, as in a dialog box: a close request.
+        const auto cb = d->on_close;
+        if (cb) cb();
+        return 0;
+      }
       if (child == nullptr || HIWORD(wparam) != BN_CLICKED) return 0;
       Control::Impl* c = ControlOf(*d, child);
       if (c == nullptr) return 0;

@@ -15,9 +15,12 @@ std::shared_ptr<PushButton> PushButton::Create(Dialog& parent, Point pos, Size s
   auto impl = win32::CreateControl(
       parent, win32::ControlKind::PushButton, pos, size,
       [settings](Dialog::Impl& dialog, Control::Impl& control, int id) {
-        const DWORD style = BS_PUSHBUTTON | (settings.tab_stop ? WS_TABSTOP : 0);
-        return win32::MakeChild(dialog, control, id, L"BUTTON", win32::Wide(settings.caption),
-                                style);
+        const DWORD style = (settings.default_button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) |
+                            (settings.tab_stop ? WS_TABSTOP : 0);
+        HWND button =
+            win32::MakeChild(dialog, control, id, L"BUTTON", win32::Wide(settings.caption), style);
+        if (button != nullptr && settings.default_button) dialog.default_button = button;
+        return button;
       });
   return std::make_shared<MadePushButton>(std::move(impl));
 }

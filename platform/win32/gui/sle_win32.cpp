@@ -20,6 +20,13 @@ std::shared_ptr<Sle> Sle::Create(Dialog& parent, Point pos, Size size,
         if (settings.conceal) style |= ES_PASSWORD;
         HWND edit = win32::MakeChild(dialog, control, id, L"EDIT", L"", style, WS_EX_CLIENTEDGE);
         if (edit != nullptr) SendMessageW(edit, EM_SETLIMITTEXT, control.typing_limit, 0);
+        // Screen readers name an edit by the text line right before it in
+        // the window's order, and a label's access key moves to the tab stop
+        // after it.
+        HWND label = settings.label ? settings.label->impl().hwnd : nullptr;
+        if (edit != nullptr && label != nullptr) {
+          SetWindowPos(edit, label, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
         return edit;
       });
   return std::make_shared<MadeSle>(std::move(impl));

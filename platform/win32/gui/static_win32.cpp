@@ -11,7 +11,8 @@ struct MadeStatic : Static {
 };
 
 DWORD StyleOf(const StaticSettings& s) {
-  DWORD style = SS_NOPREFIX;  // an "&" in a caption is shown as it is
+  // An "&" in a caption is shown as it is, unless it marks an access key.
+  DWORD style = s.mnemonic ? 0 : SS_NOPREFIX;
   if ((s.options & align::kRight) != 0) {
     style |= SS_RIGHT;
   } else if ((s.options & align::kCentre) != 0) {
@@ -36,6 +37,12 @@ std::shared_ptr<Static> Static::Create(Dialog& parent, Point pos, Size size,
                                 StyleOf(settings));
       });
   return std::make_shared<MadeStatic>(std::move(impl));
+}
+
+void Static::SetText(const std::string& text, CodePage code_page) {
+  win32::Post([impl = impl_, text, code_page] {
+    if (impl->hwnd != nullptr) SetWindowTextW(impl->hwnd, win32::Wide(text, code_page).c_str());
+  });
 }
 
 }  // namespace platform::gui

@@ -168,7 +168,26 @@ std::string ToolTipOf(NativeId window) {
 // A top-level window's accessible name is its window text.
 std::string AccessibleNameOf(NativeId window) {
   win32::Drain();
-  return Utf8(win32::WindowText(H(window)));
+  // What the system's accessibility proxies report: a window's or a
+  // button's text without the access key's "&"; for an edit, whose text is
+  // its content, the text line right before it in the window's order.
+  HWND hwnd = H(window);
+  if (ClassOf(hwnd) == L"Edit") {
+    HWND before = GetWindow(hwnd, GW_HWNDPREV);
+    hwnd = before != nullptr && ClassOf(before) == L"Static" ? before : nullptr;
+    if (hwnd == nullptr) return {};
+  }
+  std::wstring text = win32::WindowText(hwnd);
+  if (ClassOf(hwnd) == L"Button" ||
+      (ClassOf(hwnd) == L"Static" && (GetWindowLongW(hwnd, GWL_STYLE) & SS_NOPREFIX) == 0)) {
+    std::wstring shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == L'&' && i + 1 < text.size()) ++i;
+      shown += text[i];
+    }
+    text = shown;
+  }
+  return Utf8(text);
 }
 
 FontInfo FontOf(NativeId window_or_control) {
@@ -292,6 +311,68 @@ bool ConfirmMessageBox() {
   PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
   return true;
+}
+
+bool AnswerMessageBox(Answer answer) {
+  HWND box = ThreadMessageBox();
+  if (box == nullptr) return false;
+  const int id = answer == Answer::Yes ? IDYES : answer == Answer::No ? IDNO : IDCANCEL;
+  HWND button = GetDlgItem(box, id);
+  if (button == nullptr) return false;
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  return true;
+}
+
+namespace {
+// Posted to the focused window, as the system queues a key press: the
+// message loop's keyboard handling sees it.
+void PostKey(HWND target, UINT down, UINT up, WPARAM virtual_key, LPARAM extra) {
+  const UINT scan = MapVirtualKeyW(static_cast<UINT>(virtual_key), MAPVK_VK_TO_VSC);
+  const LPARAM repeat = 1 | (static_cast<LPARAM>(scan) << 16) | extra;
+  PostMessageW(target, down, virtual_key, repeat);
+  PostMessageW(target, up, virtual_key, repeat | (LPARAM{3} << 30));
+}
+}  // namespace
+
+void PressKey(Key key) {
+  win32::Drain();
+  HWND target = GetFocus();
+  if (target == nullptr) target = GetActiveWindow();
+  if (target == nullptr) return;
+  WPARAM vk = VK_TAB;
+  switch (key) {
+    case Key::Tab:
+    case Key::BackTab:
+      break;
+    case Key::Escape:
+      vk = VK_ESCAPE;
+      break;
+    case Key::Enter:
+      vk = VK_RETURN;
+      break;
+    case Key::Space:
+      vk = VK_SPACE;
+      break;
+  }
+  // IsDialogMessage reads Shift from the keyboard state, which a posted
+  // key does not carry: Shift+Tab is the same walk backwards.
+  if (key == Key::BackTab) {
+    HWND root = GetAncestor(target, GA_ROOT);
+    HWND previous = GetNextDlgTabItem(root, target, TRUE);
+    if (previous != nullptr) SetFocus(previous);
+    return;
+  }
+  PostKey(target, WM_KEYDOWN, WM_KEYUP, vk, 0);
+}
+
+void PressAccessKey(char letter) {
+  win32::Drain();
+  HWND target = GetFocus();
+  if (target == nullptr) return;
+  wchar_t lower[2] = {static_cast<wchar_t>(static_cast<unsigned char>(letter)), 0};
+  CharLowerW(lower);
+  // Alt held: the system's character message for a menu key.
+  PostMessageW(target, WM_SYSCHAR, lower[0], LPARAM{1} | (LPARAM{1} << 29));
 }
 
 void Click(NativeId control) {

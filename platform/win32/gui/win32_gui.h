@@ -147,13 +147,16 @@ struct Dialog::Impl : std::enable_shared_from_this<Dialog::Impl> {
   COLORREF background = 0;
   int background_code = -1;  // as the program gave it: the desktop's colours may change
   win32::Brush background_brush;
+  Mark mark = Mark::None;
+  COLORREF mark_colour = 0;
   std::string font_name;  // empty: the desktop's message font
   win32::Font font;
   HWND tooltip = nullptr;
   std::vector<std::shared_ptr<Control::Impl>> controls;
-  std::vector<HWND> blocked;    // windows this one disabled while modal
-  HWND focus_before = nullptr;  // where the focus was when this window took it
-  HWND last_focus = nullptr;    // its own control that had the focus last
+  std::vector<HWND> blocked;      // windows this one disabled while modal
+  HWND focus_before = nullptr;    // where the focus was when this window took it
+  HWND last_focus = nullptr;      // its own control that had the focus last
+  HWND default_button = nullptr;  // what Enter presses outside a button
   int next_control_id = 1000;
 
   void DestroyWindow();
