@@ -192,18 +192,27 @@ class NoAnswerNoticeTicks : public ::testing::Test {
     TIMER(nullptr, nullptr);
     platform::gui::FlushQueuedOperations();
   }
-  // The lines of the box this tick opened; empty when it opened none.
+  // The text of the box this tick opened, its lines joined by blanks (the
+  // box wraps a line too long for it); empty when it opened none.
   std::vector<std::string> BoxOpenedNow() {
     if (MELDEZEIT == 0 || !oQQBOX || !oQQBOX->Exists() || !oQQBOX->IsVisible()) return {};
     std::vector<std::string> lines;
     namespace t = platform::gui::testing;
     for (t::NativeId label : t::ControlsOf(t::IdOf(*oQQBOX))) lines.push_back(t::TextOf(label));
-    return lines;
+    return {Flowed(lines)};
   }
   static std::vector<std::string> LinesOf(const std::string& ansi_text) {
-    std::vector<std::string> lines =
-        SPLIT(platform::AnsiToLocal(ansi_text.substr(0, ansi_text.size() - 2)), "\r\n");
-    return lines;
+    return {
+        Flowed(SPLIT(platform::AnsiToLocal(ansi_text.substr(0, ansi_text.size() - 2)), "\r\n"))};
+  }
+  static std::string Flowed(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+      if (line.empty()) continue;
+      if (!text.empty()) text += ' ';
+      text += line;
+    }
+    return text;
   }
   std::vector<std::string> ProxyLines() {
     return LinesOf(MendableNoAnswerText(NoAnswerOf(NoAnswer::kProxyRefused, 407), true));

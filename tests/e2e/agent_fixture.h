@@ -89,7 +89,9 @@ class AgentTest : public ::testing::Test {
     return OnDisplay("/usr/bin/convert " + shot + " -format '%[hex:p{" + std::to_string(x) + "," +
                      std::to_string(y) + "}]' info:");
   }
-  std::string SquareColour() const { return Pixel(1913, 5); }
+  // Inside the square, clear of the marks that tell states apart without
+  // colour (frame at the edge, notch lower left, dash across the middle).
+  std::string SquareColour() const { return Pixel(1913, 2); }
 
   // Polls `done` until it holds or `limit` has passed. Limits are generous:
   // a sanitizer build on a busy machine starts a window many times slower
