@@ -9,24 +9,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
 
+#include "platform/common/transfer_movement.h"
+#include "platform/common/transfer_port.h"
 #include "platform/environment.h"
 #include "platform/service_address.h"
 
 namespace platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 std::atomic<bool> aborted{false};
-
-std::mutex limits_mutex;
-TransferLimits current_limits;
 
 // Transfers in flight, so that an abort can wake them from their wait.
 std::mutex in_flight_mutex;
@@ -53,34 +49,19 @@ bool GlobalInit() {
 // low-speed limit (too little moving over a whole window).
 class Progress {
  public:
-  Progress(CURL* easy, const TransferLimits& limits)
-      : easy_(easy),
-        stall_limit_(limits.stall),
-        low_speed_bytes_(limits.low_speed_bytes),
-        low_speed_window_(limits.low_speed_window) {}
+  Progress(CURL* easy, const TransferLimits& limits) : easy_(easy), watch_(limits) {}
 
   // False when the transfer must end.
   bool Check(curl_off_t down, curl_off_t up) {
-    const auto now = Clock::now();
     // Until the connection (with its TLS handshake) stands, the connect limit
     // applies; the stall and low-speed clocks start with the first chance to
     // send.
     curl_off_t ready = 0;
-    if (curl_easy_getinfo(easy_, CURLINFO_PRETRANSFER_TIME_T, &ready) != CURLE_OK || ready <= 0) {
-      last_movement_ = now;
+    if (curl_easy_getinfo(easy_, CURLINFO_PRETRANSFER_TIME_T, &ready) != CURLE_OK || ready <= 0)
       return true;
-    }
     const std::uint64_t moved = static_cast<std::uint64_t>(std::max<curl_off_t>(down, 0)) +
                                 static_cast<std::uint64_t>(std::max<curl_off_t>(up, 0));
-    if (!moving_ || moved != last_moved_) {
-      moving_ = true;
-      last_moved_ = moved;
-      last_movement_ = now;
-    } else if (now - last_movement_ > stall_limit_) {
-      stopped_ = true;
-      return false;
-    }
-    if (!LowSpeedCheck(now, moved)) stopped_ = true;
+    if (!watch_.Check(transfer::MovementWatch::Clock::now(), moved)) stopped_ = true;
     return !stopped_;
   }
 
@@ -89,34 +70,9 @@ class Progress {
   bool Stopped() const { return stopped_; }
 
  private:
-  struct Sample {
-    Clock::time_point at;
-    std::uint64_t moved;
-  };
-
-  bool LowSpeedCheck(Clock::time_point now, std::uint64_t moved) {
-    if (low_speed_bytes_ == 0 || low_speed_window_ <= Clock::duration::zero()) return true;
-    // One sample per slice is plenty; it bounds the list to the window's
-    // length in slices.
-    if (samples_.empty() || now - samples_.back().at >= kSampleSlice)
-      samples_.push_back({now, moved});
-    // The oldest sample kept is the last one at least a whole window old.
-    while (samples_.size() > 1 && now - samples_[1].at >= low_speed_window_) samples_.pop_front();
-    if (now - samples_.front().at < low_speed_window_) return true;
-    return moved - samples_.front().moved >= low_speed_bytes_;
-  }
-
-  static constexpr auto kSampleSlice = std::chrono::milliseconds(100);
-
   CURL* easy_;
-  Clock::duration stall_limit_;
-  std::uint64_t low_speed_bytes_;
-  Clock::duration low_speed_window_;
-  bool moving_ = false;  // the connection stands and movement is counted
+  transfer::MovementWatch watch_;
   bool stopped_ = false;
-  std::uint64_t last_moved_ = 0;
-  Clock::time_point last_movement_ = Clock::now();
-  std::deque<Sample> samples_;
 };
 
 int OnProgress(void* data, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
@@ -168,15 +124,6 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     return 0;  // out of memory: curl ends the transfer with an error
   }
   return bytes;
-}
-
-std::optional<long> PortNumber(const std::string& text) {
-  if (text.empty() || text.size() > 5 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  long port = std::stol(text);
-  if (port < 1 || port > 65535) return std::nullopt;
-  return port;
 }
 
 // OpenSSL's X509_V_ERR_* numbers, which curl hands on as the verify result.
@@ -347,7 +294,8 @@ TransferResult Transfer(const std::string& url, const std::optional<std::string>
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   }
   if (port)
-    if (auto number = PortNumber(*port)) curl_easy_setopt(h, CURLOPT_PORT, *number);
+    if (auto number = transfer::PortNumber(*port))
+      curl_easy_setopt(h, CURLOPT_PORT, static_cast<long>(*number));
   // Redirects are not followed: a hoster's or captive portal's redirect is no
   // answer of the service, and would carry the request body elsewhere.
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
@@ -395,23 +343,6 @@ TransferResult Transfer(const std::string& url, const std::optional<std::string>
   if (status < 200 || status > 299)
     return {std::nullopt, NoAnswer::kHttpStatus, static_cast<int>(status)};
   return {std::move(answer.body), NoAnswer::kNone, static_cast<int>(status)};
-}
-
-std::optional<std::string> LoadFromURL(const std::string& url,
-                                       const std::optional<std::string>& port,
-                                       const std::optional<std::string>& proxy,
-                                       const std::string& method, const std::string& body) {
-  return Transfer(url, port, proxy, method, body).body;
-}
-
-TransferLimits CurrentTransferLimits() {
-  std::lock_guard lock(limits_mutex);
-  return current_limits;
-}
-
-void SetTransferLimits(TransferLimits new_limits) {
-  std::lock_guard lock(limits_mutex);
-  current_limits = new_limits;
 }
 
 void AbortTransfers() {

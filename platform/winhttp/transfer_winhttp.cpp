@@ -18,12 +18,13 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
 
+#include "platform/common/transfer_movement.h"
+#include "platform/common/transfer_port.h"
 #include "platform/service_address.h"
 #include "platform/win32/wide.h"
 #include "platform/winhttp/no_answer_reason.h"
@@ -42,9 +43,6 @@ constexpr auto kSlice = std::chrono::milliseconds(100);
 constexpr auto kCloseGrace = std::chrono::milliseconds(500);
 
 std::atomic<bool> aborted{false};
-
-std::mutex limits_mutex;
-TransferLimits current_limits;
 
 struct InternetDeleter {
   void operator()(HINTERNET h) const { WinHttpCloseHandle(h); }
@@ -149,43 +147,6 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
   ex->changed.notify_all();
 }
 
-// Watches the movement of one transfer against the stall and low-speed
-// limits, as the other backends count them: from the moment the connection
-// stands, both directions together.
-class Movement {
- public:
-  explicit Movement(const TransferLimits& limits) : limits_(limits) {}
-
-  // False when the transfer must end.
-  bool Check(Clock::time_point now, std::uint64_t moved) {
-    if (!moving_ || moved != last_moved_) {
-      moving_ = true;
-      last_moved_ = moved;
-      last_movement_ = now;
-    } else if (now - last_movement_ > limits_.stall) {
-      return false;
-    }
-    if (limits_.low_speed_bytes == 0 || limits_.low_speed_window <= Clock::duration::zero())
-      return true;
-    if (samples_.empty() || now - samples_.back().at >= kSlice) samples_.push_back({now, moved});
-    while (samples_.size() > 1 && now - samples_[1].at >= limits_.low_speed_window)
-      samples_.pop_front();
-    if (now - samples_.front().at < limits_.low_speed_window) return true;
-    return moved - samples_.front().moved >= limits_.low_speed_bytes;
-  }
-
- private:
-  struct Sample {
-    Clock::time_point at;
-    std::uint64_t moved;
-  };
-  TransferLimits limits_;
-  bool moving_ = false;
-  std::uint64_t last_moved_ = 0;
-  Clock::time_point last_movement_{};
-  std::deque<Sample> samples_;
-};
-
 class Waiting {
  public:
   explicit Waiting(Exchange* ex) : ex_(ex) {
@@ -269,7 +230,7 @@ class Driver {
   TransferLimits limits_;
   Clock::time_point started_;
   bool through_proxy_;
-  Movement movement_;
+  transfer::MovementWatch movement_;
   std::uint64_t moved_ = 0;  // both directions together
   NoAnswer reason_ = NoAnswer::kOther;
 };
@@ -392,15 +353,6 @@ void KeepModuleLoaded() {
   });
 }
 
-std::optional<INTERNET_PORT> PortNumber(const std::string& text) {
-  if (text.empty() || text.size() > 5 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  const long port = std::stol(text);
-  if (port < 1 || port > 65535) return std::nullopt;
-  return static_cast<INTERNET_PORT>(port);
-}
-
 struct Target {
   bool secure = false;
   std::wstring host;
@@ -452,7 +404,8 @@ TransferResult Transfer(const std::string& url, const std::optional<std::string>
   auto target = Crack(*wide_url);
   if (!target) return result;
   if (port)
-    if (auto number = PortNumber(*port)) target->port = *number;
+    if (auto number = transfer::PortNumber(*port))
+      target->port = static_cast<INTERNET_PORT>(*number);
   const std::optional<std::string> proxy_text =
       proxy && !proxy->empty() ? proxy : std::optional<std::string>();
   if (proxy_text && proxy_text->find('\0') != std::string::npos) return result;
@@ -570,23 +523,6 @@ TransferResult Transfer(const std::string& url, const std::optional<std::string>
   // The proxy discovery named may be what failed.
   if (result.reason != NoAnswer::kAborted) winhttp::RediscoverProxies();
   return result;
-}
-
-std::optional<std::string> LoadFromURL(const std::string& url,
-                                       const std::optional<std::string>& port,
-                                       const std::optional<std::string>& proxy,
-                                       const std::string& method, const std::string& body) {
-  return Transfer(url, port, proxy, method, body).body;
-}
-
-TransferLimits CurrentTransferLimits() {
-  std::lock_guard lock(limits_mutex);
-  return current_limits;
-}
-
-void SetTransferLimits(TransferLimits limits) {
-  std::lock_guard lock(limits_mutex);
-  current_limits = limits;
 }
 
 void AbortTransfers() {
