@@ -30,6 +30,7 @@
 #include "platform/winhttp/no_answer_reason.h"
 #include "platform/winhttp/proxy.h"
 #include "platform/winhttp/proxy_auth.h"
+#include "platform/winhttp/sessions.h"
 
 namespace platform {
 namespace {
@@ -43,11 +44,6 @@ constexpr auto kSlice = std::chrono::milliseconds(100);
 constexpr auto kCloseGrace = std::chrono::milliseconds(500);
 
 std::atomic<bool> aborted{false};
-
-struct InternetDeleter {
-  void operator()(HINTERNET h) const { WinHttpCloseHandle(h); }
-};
-using Internet = std::unique_ptr<void, InternetDeleter>;
 
 // One request's state, shared by the calling thread and WinHTTP's callbacks.
 // The calling thread makes every WinHTTP call, one at a time; a callback
@@ -209,11 +205,13 @@ class Driver {
 
   void Moved(std::uint64_t bytes) { moved_ += bytes; }
   NoAnswer reason() const { return reason_; }
+  DWORD error() const { return error_; }
 
  private:
   // Under the exchange's lock.
   std::optional<DWORD> Fail(DWORD error) {
     if (aborted.load()) return Stop(NoAnswer::kAborted);
+    error_ = error;
     winhttp::FailedRequest failed;
     failed.error = error;
     failed.secure_flags = ex_.secure_flags;
@@ -233,6 +231,7 @@ class Driver {
   transfer::MovementWatch movement_;
   std::uint64_t moved_ = 0;  // both directions together
   NoAnswer reason_ = NoAnswer::kOther;
+  DWORD error_ = 0;
 };
 
 DWORD StatusCode(HINTERNET request) {
@@ -383,6 +382,97 @@ DWORD Milliseconds(std::chrono::milliseconds limit) {
   return static_cast<DWORD>(std::clamp<std::int64_t>(limit.count(), 1, 0x7FFFFFFF));
 }
 
+struct Request {
+  const Target& target;
+  const std::wstring& method;
+  const std::string& body;
+  bool form;
+  const winhttp::Route& route;
+  const TransferLimits& limits;
+  Clock::time_point started;
+};
+
+struct Attempt {
+  std::optional<std::string> answer;
+  NoAnswer reason = NoAnswer::kOther;
+  DWORD status = 0;
+  bool died = false;  // the connection ended before a byte of an answer came
+};
+
+// One request on `connection`; `fresh` keeps it off the connections the
+// session holds.
+Attempt RunRequest(HINTERNET connection, const Request& r, bool fresh) {
+  Attempt attempt;
+  auto ex = std::make_shared<Exchange>();
+  ex->body = r.body;
+  ex->form = r.form;
+  ex->request = WinHttpOpenRequest(connection, r.method.c_str(), r.target.path.c_str(), nullptr,
+                                   WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                   r.target.secure ? WINHTTP_FLAG_SECURE : 0);
+  if (ex->request == nullptr) return attempt;
+  // The context is in place before a callback can come, so that no callback
+  // (not even the closing of a request that never went out) finds none.
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(ex.get());
+  WinHttpSetOption(ex->request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
+
+  // Answers are taken as they come: no redirects followed, no cookies kept,
+  // no credentials offered unless a proxy wants them (below), as on the
+  // other backends. Keep-alive stays on: the session keeps the connection
+  // for the next request, and the proxy's Negotiate and NTLM need the
+  // connection they began on.
+  DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
+  if (fresh) features |= WINHTTP_DISABLE_KEEP_ALIVE;
+  WinHttpSetOption(ex->request, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+  DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
+  WinHttpSetOption(ex->request, WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
+  // WinHTTP's own time-outs only back up the watch the driver keeps; the
+  // connect limit's time left after discovery.
+  const DWORD connect_ms = Milliseconds(std::chrono::duration_cast<std::chrono::milliseconds>(
+      r.started + r.limits.connect - Clock::now()));
+  const DWORD stall_ms = Milliseconds(r.limits.stall + std::chrono::seconds(5));
+  WinHttpSetTimeouts(ex->request, connect_ms, connect_ms, stall_ms, stall_ms);
+
+  const DWORD flags = WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES |
+                      WINHTTP_CALLBACK_FLAG_SEND_REQUEST | WINHTTP_CALLBACK_FLAG_SECURE_FAILURE;
+  if (WinHttpSetStatusCallback(ex->request, OnStatus, flags, 0) ==
+      WINHTTP_INVALID_STATUS_CALLBACK) {
+    WinHttpCloseHandle(ex->request);
+    return attempt;
+  }
+  // A proxy that asked for credentials before gets them with the first
+  // request, not after refusing it.
+  const bool offered = r.route.proxy && winhttp::OfferKnownProxyScheme(ex->request, r.route);
+
+  Driver driver(*ex, r.limits, r.started, r.route.proxy.has_value());
+  {
+    Waiting registered(ex.get());
+    bool answered = SendAndReceive(*ex, driver, offered);
+    if (answered) attempt.status = StatusCode(ex->request);
+    // A proxy that asks who we are gets one answer; a second 407 is its no.
+    if (answered && attempt.status == HTTP_STATUS_PROXY_AUTH_REQ && r.route.proxy) {
+      winhttp::ForgetProxyScheme(r.route);
+      if (winhttp::AnswerProxyChallenge(ex->request, r.route)) {
+        answered = SendAndReceive(*ex, driver, true);
+        attempt.status = answered ? StatusCode(ex->request) : 0;
+      }
+    }
+    if (!answered) {
+      attempt.reason = driver.reason();
+      attempt.died = attempt.reason == NoAnswer::kOther &&
+                     (driver.error() == ERROR_WINHTTP_CONNECTION_ERROR ||
+                      driver.error() == ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
+    } else if (winhttp::ReasonOfStatus(attempt.status) != NoAnswer::kNone) {
+      attempt.reason = winhttp::ReasonOfStatus(attempt.status);
+    } else {
+      attempt.answer = ReadBody(*ex, driver, r.limits.max_answer_bytes, attempt.reason);
+      if (!attempt.answer && attempt.reason != NoAnswer::kAnswerTooLarge)
+        attempt.reason = driver.reason();
+    }
+  }
+  Close(ex);
+  return attempt;
+}
+
 }  // namespace
 
 TransferResult Transfer(const std::string& url, const std::optional<std::string>& port,
@@ -432,93 +522,28 @@ TransferResult Transfer(const std::string& url, const std::optional<std::string>
       result.reason = NoAnswer::kAborted;
       return result;
   }
-  // The proxy goes with the session, opened for this one transfer: a
-  // request's own proxy setting is not honoured everywhere (Wine). No agent
-  // text: the requests look like the other backends' (none either).
-  Internet session(WinHttpOpen(
-      nullptr, route.proxy ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
-      route.proxy ? route.proxy->c_str() : WINHTTP_NO_PROXY_NAME,
-      route.proxy && route.bypass ? route.bypass->c_str() : WINHTTP_NO_PROXY_BYPASS,
-      WINHTTP_FLAG_ASYNC));
-  if (!session) return result;
-  DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
-  if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
-                        sizeof protocols)) {
-    protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;  // systems that know no TLS 1.3
-    WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
-  }
-  Internet connection(WinHttpConnect(session.get(), target->host.c_str(), target->port, 0));
-  if (!connection) return result;
+  HINTERNET session = winhttp::SessionFor(route);
+  if (session == nullptr) return result;
+  HINTERNET connection = winhttp::ConnectionFor(session, target->host, target->port);
+  if (connection == nullptr) return result;
 
-  auto ex = std::make_shared<Exchange>();
-  ex->body = body;
-  ex->form = method == "POST" || !body.empty();
-  ex->request = WinHttpOpenRequest(connection.get(), wide_method->c_str(), target->path.c_str(),
-                                   nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                   target->secure ? WINHTTP_FLAG_SECURE : 0);
-  if (ex->request == nullptr) return result;
-  // The context is in place before a callback can come, so that no callback
-  // (not even the closing of a request that never went out) finds none.
-  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(ex.get());
-  WinHttpSetOption(ex->request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
-
-  // Answers are taken as they come: no redirects followed, no cookies kept,
-  // no credentials offered unless a proxy asks (below), as on the other
-  // backends. Keep-alive stays on: the proxy's Negotiate and NTLM need the
-  // connection they began on, and the session, with every connection in
-  // it, ends with this transfer anyway.
-  DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
-  WinHttpSetOption(ex->request, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
-  DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
-  WinHttpSetOption(ex->request, WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
-  // WinHTTP's own time-outs only back up the watch the driver keeps; the
-  // connect limit's time left after discovery.
-  const DWORD connect_ms = Milliseconds(std::chrono::duration_cast<std::chrono::milliseconds>(
-      started + limits.connect - Clock::now()));
-  const DWORD stall_ms = Milliseconds(limits.stall + std::chrono::seconds(5));
-  WinHttpSetTimeouts(ex->request, connect_ms, connect_ms, stall_ms, stall_ms);
-
-  const DWORD flags = WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES |
-                      WINHTTP_CALLBACK_FLAG_SEND_REQUEST | WINHTTP_CALLBACK_FLAG_SECURE_FAILURE;
-  if (WinHttpSetStatusCallback(ex->request, OnStatus, flags, 0) ==
-      WINHTTP_INVALID_STATUS_CALLBACK) {
-    WinHttpCloseHandle(ex->request);
-    return result;
-  }
-
-  Driver driver(*ex, limits, started, route.proxy.has_value());
-  std::optional<std::string> answer;
-  NoAnswer reason = NoAnswer::kOther;
-  DWORD status = 0;
-  {
-    Waiting registered(ex.get());
-    bool answered = SendAndReceive(*ex, driver);
-    if (answered) status = StatusCode(ex->request);
-    // A proxy that asks who we are gets one answer; a second 407 is its no.
-    if (answered && status == HTTP_STATUS_PROXY_AUTH_REQ && route.proxy &&
-        winhttp::AnswerProxyChallenge(ex->request, route)) {
-      answered = SendAndReceive(*ex, driver, true);
-      status = answered ? StatusCode(ex->request) : 0;
-    }
-    if (!answered) {
-      reason = driver.reason();
-    } else if (winhttp::ReasonOfStatus(status) != NoAnswer::kNone) {
-      reason = winhttp::ReasonOfStatus(status);
-    } else {
-      answer = ReadBody(*ex, driver, limits.max_answer_bytes, reason);
-      if (!answer && reason != NoAnswer::kAnswerTooLarge) reason = driver.reason();
-    }
-  }
-  Close(ex);
-  result.http_status = static_cast<int>(status);
+  Request request{*target, *wide_method, body,   method == "POST" || !body.empty(),
+                  route,   limits,       started};
+  Attempt attempt = RunRequest(connection, request, false);
+  // A kept connection the service closed while it lay idle shows only when
+  // used: nothing comes back. The request goes once more, on a new one.
+  if (attempt.died && winhttp::HasAnswered(connection) && !aborted.load())
+    attempt = RunRequest(connection, request, true);
+  result.http_status = static_cast<int>(attempt.status);
   if (aborted.load()) {
     result.reason = NoAnswer::kAborted;
-  } else if (answer) {
-    result.body = std::move(answer);
+  } else if (attempt.answer) {
+    winhttp::NoteAnswered(connection);
+    result.body = std::move(attempt.answer);
     result.reason = NoAnswer::kNone;
     return result;
   } else {
-    result.reason = reason;
+    result.reason = attempt.reason;
   }
   // The proxy discovery named may be what failed.
   if (result.reason != NoAnswer::kAborted) winhttp::RediscoverProxies();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -42,6 +43,9 @@ struct Outcome {
   NoAnswer reason = NoAnswer::kOther;
   int status = 0;
   std::string log;
+  int turns = 0;      // transfers the probe made
+  int answers = 0;    // of them with an answer
+  int sessions = -1;  // WinHTTP sessions the probe's process opened
 };
 
 class WinHttpTransfer : public ::testing::Test {
@@ -65,6 +69,10 @@ class WinHttpTransfer : public ::testing::Test {
     outcome.log = run.out + run.err;
     if (outcome.answered) outcome.body = kovalo::testing::ReadBytes(folder_.File("answer"));
     const auto turns = Turns(run.out);
+    outcome.turns = static_cast<int>(turns.size());
+    for (const auto& turn : turns) outcome.answers += turn.answered ? 1 : 0;
+    const auto sessions = run.out.find("sessions ");
+    if (sessions != std::string::npos) outcome.sessions = std::atoi(run.out.c_str() + sessions + 9);
     if (!turns.empty()) {
       outcome.took = turns.back().took;
       outcome.reason = turns.back().reason;
@@ -361,6 +369,25 @@ TEST_F(WinHttpTransfer, AnAbortEndsATransferInFlightAtOnce) {
   EXPECT_FALSE(got.answered);
   EXPECT_EQ(got.reason, NoAnswer::kAborted) << got.log;
   EXPECT_LT(got.took, 2500ms) << got.log;
+}
+
+// Wine pools connections across sessions by itself, so what the process
+// costs the service shows only on Windows; what the code does shows here:
+// one session for every transfer of the run, with or without a proxy.
+TEST_F(WinHttpTransfer, OneSessionCarriesEveryTransferOfTheProcess) {
+  ReferenceService service;
+  ASSERT_TRUE(service.Running()) << service.ServerLog();
+  const std::vector<std::string> ways[] = {
+      {"--times=5"},
+      {"--times=5", "--proxy=127.0.0.1:" + std::to_string(service.Port())},
+  };
+  for (const auto& options : ways) {
+    SCOPED_TRACE(options.back());
+    const auto got = Load(service.Url("ext20"), options);
+    EXPECT_EQ(got.turns, 5) << got.log;
+    EXPECT_EQ(got.answers, 5) << got.log;
+    EXPECT_EQ(got.sessions, 1) << got.log;
+  }
 }
 
 // Certificates are checked against Wine's store, which does not hold the
