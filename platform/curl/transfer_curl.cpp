@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/common/transfer_backend.h"
 #include "platform/common/transfer_movement.h"
 #include "platform/common/transfer_port.h"
 #include "platform/curl/curl_handles.h"
@@ -187,9 +188,14 @@ NoAnswer FailureReason(CURL* easy, CURLcode code, const Answer& answer, const Pr
         return NoAnswer::kConnectTimeout;
       return NoAnswer::kConnectionRefused;
     }
-    // No total time limit is set, so curl's timeout is the connect limit.
-    case CURLE_OPERATION_TIMEDOUT:
-      return NoAnswer::kConnectTimeout;
+    // curl's timeout is the connect limit, or the call's deadline, which
+    // may also pass once the connection stands.
+    case CURLE_OPERATION_TIMEDOUT: {
+      curl_off_t ready = 0;
+      return curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &ready) == CURLE_OK && ready > 0
+                 ? NoAnswer::kStalled
+                 : NoAnswer::kConnectTimeout;
+    }
     case CURLE_PEER_FAILED_VERIFICATION:
       return CertificateReason(easy);
     case CURLE_FILESIZE_EXCEEDED:
@@ -259,7 +265,16 @@ struct Request {
   const TransferLimits& limits;
   curl_slist* headers;
   bool fresh;  // a new connection, not a kept one
+  std::optional<std::chrono::steady_clock::time_point> deadline;
 };
+
+// What is left of the call's deadline, at least a millisecond (0 means no
+// limit to curl).
+long MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return static_cast<long>(std::clamp<std::int64_t>(left.count(), 1, 0x7FFFFFFF));
+}
 
 void SetOptions(CURL* h, const Request& r, Progress& progress, Answer& answer) {
   curl_easy_reset(h);  // keeps the connections, the caches and the share
@@ -306,7 +321,13 @@ void SetOptions(CURL* h, const Request& r, Progress& progress, Answer& answer) {
 #endif
   if (r.fresh) curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
 
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.limits.connect.count()));
+  long connect_ms = static_cast<long>(r.limits.connect.count());
+  if (r.deadline) {
+    const long left = MillisecondsLeft(*r.deadline);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, left);
+    connect_ms = std::min(connect_ms, left);
+  }
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
   // Refuses an announced length beyond the limit before any byte of it.
   curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
                    static_cast<curl_off_t>(std::min<std::uint64_t>(
@@ -336,9 +357,10 @@ bool DiedWhileKept(CURL* h, CURLcode result, const Progress& progress) {
 
 }  // namespace
 
-TransferResult Transfer(const std::string& url, const std::optional<std::string>& port,
-                        const std::optional<std::string>& proxy, const std::string& method,
-                        const std::string& body, std::uint64_t max_answer_bytes) {
+TransferResult transfer::TransferUntil(
+    std::optional<std::chrono::steady_clock::time_point> deadline, const std::string& url,
+    const std::optional<std::string>& port, const std::optional<std::string>& proxy,
+    const std::string& method, const std::string& body, std::uint64_t max_answer_bytes) {
   if (aborted.load()) return {std::nullopt, NoAnswer::kAborted, 0};
   // curl takes zero-terminated texts: a zero byte would silently shorten them.
   if (url.find('\0') != std::string::npos || method.find('\0') != std::string::npos ||
@@ -361,7 +383,10 @@ TransferResult Transfer(const std::string& url, const std::optional<std::string>
   for (int attempt = 0;; ++attempt) {
     Answer answer{h, limits.max_answer_bytes, {}, false};
     Progress progress(h, limits);
-    const Request request{url, port, proxy_text, method, body, limits, headers.get(), attempt > 0};
+    if (deadline && std::chrono::steady_clock::now() >= *deadline)
+      return {std::nullopt, NoAnswer::kConnectTimeout, 0};
+    const Request request{url,    port,          proxy_text,  method,  body,
+                          limits, headers.get(), attempt > 0, deadline};
     SetOptions(h, request, progress, answer);
     const CURLcode result = Perform(handles.multi, h);
     if (attempt == 0 && result != CURLE_OK && DiedWhileKept(h, result, progress)) continue;

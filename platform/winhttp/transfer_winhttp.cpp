@@ -23,6 +23,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/common/transfer_backend.h"
 #include "platform/common/transfer_movement.h"
 #include "platform/common/transfer_port.h"
 #include "platform/service_address.h"
@@ -166,10 +167,12 @@ class Waiting {
 // spends from it too), then the stall and low-speed limits.
 class Driver {
  public:
-  Driver(Exchange& ex, const TransferLimits& limits, Clock::time_point started, bool through_proxy)
+  Driver(Exchange& ex, const TransferLimits& limits, Clock::time_point started,
+         std::optional<Clock::time_point> deadline, bool through_proxy)
       : ex_(ex),
         limits_(limits),
         started_(started),
+        deadline_(deadline),
         through_proxy_(through_proxy),
         movement_(limits) {}
 
@@ -194,6 +197,8 @@ class Driver {
       if (ex_.failed) return Fail(ex_.error);
       if (aborted.load()) return Stop(NoAnswer::kAborted);
       const auto now = Clock::now();
+      if (deadline_ && now >= *deadline_)
+        return Stop(ex_.connected ? NoAnswer::kStalled : NoAnswer::kConnectTimeout);
       if (!ex_.connected) {
         if (now - started_ > limits_.connect) return Stop(NoAnswer::kConnectTimeout);
       } else if (!movement_.Check(now, moved_)) {
@@ -227,6 +232,7 @@ class Driver {
   Exchange& ex_;
   TransferLimits limits_;
   Clock::time_point started_;
+  std::optional<Clock::time_point> deadline_;
   bool through_proxy_;
   transfer::MovementWatch movement_;
   std::uint64_t moved_ = 0;  // both directions together
@@ -390,6 +396,12 @@ struct Request {
   const winhttp::Route& route;
   const TransferLimits& limits;
   Clock::time_point started;
+  std::optional<Clock::time_point> deadline;  // of the whole call
+  // By when the connection must stand: the connect limit, or the deadline
+  // when that comes first.
+  Clock::time_point connect_by() const {
+    return deadline ? std::min(started + limits.connect, *deadline) : started + limits.connect;
+  }
 };
 
 struct Attempt {
@@ -427,8 +439,8 @@ Attempt RunRequest(HINTERNET connection, const Request& r, bool fresh) {
   WinHttpSetOption(ex->request, WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
   // WinHTTP's own time-outs only back up the watch the driver keeps; the
   // connect limit's time left after discovery.
-  const DWORD connect_ms = Milliseconds(std::chrono::duration_cast<std::chrono::milliseconds>(
-      r.started + r.limits.connect - Clock::now()));
+  const DWORD connect_ms = Milliseconds(
+      std::chrono::duration_cast<std::chrono::milliseconds>(r.connect_by() - Clock::now()));
   const DWORD stall_ms = Milliseconds(r.limits.stall + std::chrono::seconds(5));
   WinHttpSetTimeouts(ex->request, connect_ms, connect_ms, stall_ms, stall_ms);
 
@@ -443,7 +455,7 @@ Attempt RunRequest(HINTERNET connection, const Request& r, bool fresh) {
   // request, not after refusing it.
   const bool offered = r.route.proxy && winhttp::OfferKnownProxyScheme(ex->request, r.route);
 
-  Driver driver(*ex, r.limits, r.started, r.route.proxy.has_value());
+  Driver driver(*ex, r.limits, r.started, r.deadline, r.route.proxy.has_value());
   {
     Waiting registered(ex.get());
     bool answered = SendAndReceive(*ex, driver, offered);
@@ -475,9 +487,10 @@ Attempt RunRequest(HINTERNET connection, const Request& r, bool fresh) {
 
 }  // namespace
 
-TransferResult Transfer(const std::string& url, const std::optional<std::string>& port,
-                        const std::optional<std::string>& proxy, const std::string& method,
-                        const std::string& body, std::uint64_t max_answer_bytes) {
+TransferResult transfer::TransferUntil(
+    std::optional<std::chrono::steady_clock::time_point> deadline, const std::string& url,
+    const std::optional<std::string>& port, const std::optional<std::string>& proxy,
+    const std::string& method, const std::string& body, std::uint64_t max_answer_bytes) {
   TransferResult result;
   if (aborted.load()) {
     result.reason = NoAnswer::kAborted;
@@ -508,7 +521,10 @@ TransferResult Transfer(const std::string& url, const std::optional<std::string>
   const auto route =
       !proxy_text && IsLoopbackUrl(url)
           ? winhttp::Route{}
-          : winhttp::ProxyFor(*wide_url, proxy_text, started + limits.connect, aborted);
+          : winhttp::ProxyFor(
+                *wide_url, proxy_text,
+                deadline ? std::min(started + limits.connect, *deadline) : started + limits.connect,
+                aborted);
   switch (route.state) {
     case winhttp::RouteState::kReady:
       break;
@@ -527,8 +543,8 @@ TransferResult Transfer(const std::string& url, const std::optional<std::string>
   HINTERNET connection = winhttp::ConnectionFor(session, target->host, target->port);
   if (connection == nullptr) return result;
 
-  Request request{*target, *wide_method, body,   method == "POST" || !body.empty(),
-                  route,   limits,       started};
+  const Request request{*target, *wide_method, body,    method == "POST" || !body.empty(),
+                        route,   limits,       started, deadline};
   Attempt attempt = RunRequest(connection, request, false);
   // A kept connection the service closed while it lay idle shows only when
   // used: nothing comes back. The request goes once more, on a new one.
