@@ -384,6 +384,16 @@ std::optional<Target> Crack(const std::wstring& url) {
   return target;
 }
 
+// How long a transfer waits for proxy discovery: half its connect limit
+// (and of its deadline), so that the other half is left for connecting
+// without it.
+Clock::time_point DiscoveryWait(Clock::time_point started, const TransferLimits& limits,
+                                std::optional<Clock::time_point> deadline) {
+  const auto wait = started + limits.connect / 2;
+  if (!deadline) return wait;
+  return std::min(wait, started + (*deadline - started) / 2);
+}
+
 DWORD Milliseconds(std::chrono::milliseconds limit) {
   return static_cast<DWORD>(std::clamp<std::int64_t>(limit.count(), 1, 0x7FFFFFFF));
 }
@@ -518,21 +528,14 @@ TransferResult transfer::TransferUntil(
     limits.max_answer_bytes = max_answer_bytes;
   // This computer itself is always reached directly: the system's proxy
   // (or the one discovery names) knows nothing of our loopback.
-  const auto route =
-      !proxy_text && IsLoopbackUrl(url)
-          ? winhttp::Route{}
-          : winhttp::ProxyFor(
-                *wide_url, proxy_text,
-                deadline ? std::min(started + limits.connect, *deadline) : started + limits.connect,
-                aborted);
+  const auto route = !proxy_text && IsLoopbackUrl(url)
+                         ? winhttp::Route{}
+                         : winhttp::ProxyFor(*wide_url, proxy_text,
+                                             DiscoveryWait(started, limits, deadline), aborted);
   switch (route.state) {
     case winhttp::RouteState::kReady:
       break;
     case winhttp::RouteState::kUnusable:
-      return result;
-    case winhttp::RouteState::kTimedOut:
-      winhttp::RediscoverProxies();
-      result.reason = NoAnswer::kConnectTimeout;
       return result;
     case winhttp::RouteState::kAborted:
       result.reason = NoAnswer::kAborted;

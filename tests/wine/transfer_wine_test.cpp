@@ -464,8 +464,10 @@ TEST_F(WinHttpTransfer, TheProxyAConfigurationScriptNamesCarriesTheRequest) {
   EXPECT_EQ(kovalo::testing::ReadBytes(pac_log), "pac 1\npac 2\n") << "loopback asked the script";
 }
 
-// A script that never comes spends the connect limit, not more, and an
-// abort ends the wait for it.
+// A script that never comes holds a transfer for half its connect limit,
+// not more: then it goes the way the settings give without the script
+// (here none: straight on, where a name only a proxy knows is not found),
+// within the connect limit. An abort ends the wait for it.
 TEST_F(WinHttpTransfer, WaitingForTheConfigurationScriptCountsAgainstTheConnectLimit) {
   kovalo::testing::SilentListener silent;
   ASSERT_NE(silent.port(), 0);
@@ -474,13 +476,70 @@ TEST_F(WinHttpTransfer, WaitingForTheConfigurationScriptCountsAgainstTheConnectL
   const std::string url = "http://kovalo-pac-test.invalid/ext20.php";
   const auto limited = Load(url, {"--connect-ms=1500"});
   EXPECT_FALSE(limited.answered);
-  EXPECT_EQ(limited.reason, NoAnswer::kConnectTimeout) << limited.log;
-  EXPECT_GE(limited.took, 1400ms) << limited.log;
+  EXPECT_EQ(limited.reason, NoAnswer::kNameNotResolved) << limited.log;
+  EXPECT_GE(limited.took, 700ms) << limited.log;
   EXPECT_LT(limited.took, 6s) << limited.log;
   const auto aborted = Load(url, {"--abort-after-ms=500"});
   EXPECT_FALSE(aborted.answered);
   EXPECT_EQ(aborted.reason, NoAnswer::kAborted) << aborted.log;
   EXPECT_LT(aborted.took, 2500ms) << aborted.log;
+}
+
+// Whatever the script server does, transfers go on: one that never answers
+// or answers only after the connect limit leaves them to go straight on
+// (the first after waiting half its connect limit, the later ones at once
+// while the lookup runs on in the background); one that answers names the
+// way. Three transfers in one process each.
+TEST_F(WinHttpTransfer, NoConfigurationScriptServerStopsTheTransfers) {
+  ReferenceService service;
+  ASSERT_TRUE(service.Running()) << service.ServerLog();
+  kovalo::testing::SilentListener silent;
+  ASSERT_NE(silent.port(), 0);
+  const std::string through_service = "127.0.0.1:" + std::to_string(service.Port());
+  // "127.1" is this computer, but not written the way that is always
+  // reached directly: it goes the way the settings give.
+  const std::string direct = "http://127.1:" + std::to_string(service.Port()) + "/ext20.php";
+  const std::string proxy_only = "http://kovalo-pac-test.invalid/ext20.php";
+  struct Case {
+    const char* what;
+    std::vector<std::string> server;  // pac_server.py's arguments after the port; empty: silent
+    std::string url;
+    bool first_waits;  // the first transfer waits half its connect limit for the script
+  };
+  const Case cases[] = {
+      {"never answers", {}, direct, true},
+      {"answers after the connect limit", {"delay=5000", "DIRECT"}, direct, true},
+      {"answers quickly with DIRECT", {"DIRECT"}, direct, false},
+      {"answers with a proxy", {through_service}, proxy_only, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<platform_test::Child> pac;
+    int port = silent.port();
+    if (!c.server.empty()) {
+      port = kovalo::testing::FreeLoopbackPort();
+      std::vector<std::string> argv = {"python3",
+                                       std::string(KOVALO_SOURCE_DIR) + "/tests/wine/pac_server.py",
+                                       std::to_string(port)};
+      argv.insert(argv.end(), c.server.begin(), c.server.end());
+      pac = std::make_unique<platform_test::Child>(argv);
+      ASSERT_TRUE(pac->started() && platform_test::WaitForPort(port));
+    }
+    ConfigurationScript script("http://127.0.0.1:" + std::to_string(port) + "/proxy.pac");
+    ASSERT_TRUE(script.ok());
+    const auto got = Load(c.url, {"--times=3", "--connect-ms=3000"});
+    const auto turns = Turns(got.log.substr(0, got.log.find("sessions ")));
+    ASSERT_EQ(turns.size(), 3u) << got.log;
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      EXPECT_TRUE(turns[i].answered) << got.log;
+      EXPECT_LT(turns[i].took, 3s) << got.log;
+    }
+    if (c.first_waits) {
+      EXPECT_GE(turns[0].took, 1400ms) << got.log;
+      EXPECT_LT(turns[1].took, 1400ms) << "the later ones wait no more\n" << got.log;
+    }
+  }
 }
 
 }  // namespace
