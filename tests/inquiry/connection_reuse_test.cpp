@@ -16,6 +16,7 @@
 #include "inquiry/kovalo_inquiry.h"
 #include "tests/support/child_process.h"
 #include "tests/support/free_port.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -85,6 +86,9 @@ TEST(InquiryConnection, CallsInALoopShareOneConnection) {
 }
 
 TEST(InquiryConnection, AnUnloadedLibraryStaysWhileAThreadHoldsItsConnection) {
+#if defined(KOVALO_TEST_UNDER_ASAN) || defined(KOVALO_TEST_UNDER_TSAN)
+  GTEST_SKIP() << "Python cannot load a library built with a sanitizer's run time";
+#endif
   KeepAliveService service;
   ASSERT_TRUE(service.ready()) << service.Log();
   TempFolder folder("kovalo-unload");
