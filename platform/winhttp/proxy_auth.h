@@ -20,8 +20,9 @@ bool AnswerProxyChallenge(HINTERNET request, const Route& route);
 
 // Sets the credentials of the scheme the proxy of `route` asked for last on
 // a request about to be sent, so that the proxy need not refuse it first;
-// false when nothing is known of that proxy.
-bool OfferKnownProxyScheme(HINTERNET request, const Route& route);
+// false when nothing is known of that proxy. `secure`: the request goes
+// through a tunnel (https).
+bool OfferKnownProxyScheme(HINTERNET request, const Route& route, bool secure);
 
 // After a refusal: the next request waits for the proxy's challenge again.
 void ForgetProxyScheme(const Route& route);

@@ -463,7 +463,8 @@ Attempt RunRequest(HINTERNET connection, const Request& r, bool fresh) {
   }
   // A proxy that asked for credentials before gets them with the first
   // request, not after refusing it.
-  const bool offered = r.route.proxy && winhttp::OfferKnownProxyScheme(ex->request, r.route);
+  const bool offered =
+      r.route.proxy && winhttp::OfferKnownProxyScheme(ex->request, r.route, r.target.secure);
 
   Driver driver(*ex, r.limits, r.started, r.deadline, r.route.proxy.has_value());
   {

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -388,6 +389,37 @@ TEST_F(WinHttpTransfer, OneSessionCarriesEveryTransferOfTheProcess) {
     EXPECT_EQ(got.answers, 5) << got.log;
     EXPECT_EQ(got.sessions, 1) << got.log;
   }
+}
+
+// A proxy that wants credentials refuses the first request of the run, not
+// every one: its scheme, once learned, goes with the later requests at once.
+TEST_F(WinHttpTransfer, AnAuthenticatingProxyRefusesOnlyTheFirstRequestOfTheRun) {
+  ReferenceService service;
+  ASSERT_TRUE(service.Running()) << service.ServerLog();
+  const int port = kovalo::testing::FreeLoopbackPort();
+  const std::string proxy_log = folder_.File("proxy.log");
+  platform_test::Child proxy(
+      {"python3", platform_test::FixturesDir() + "/auth_proxy.py", std::to_string(port),
+       "kovalo:s3cret", std::to_string(service.Port())},
+      {}, proxy_log);
+  ASSERT_TRUE(proxy.started() && platform_test::WaitForPort(port));
+  const std::string url = "http://kovalo-proxy-test.invalid/ext20.php";
+  const std::string with_credentials =
+      "--proxy=http://kovalo:s3cret@127.0.0.1:" + std::to_string(port);
+  auto refusals = [&] {
+    const std::string log = kovalo::testing::ReadBytes(proxy_log);
+    return std::count(log.begin(), log.end(), '\n');
+  };
+  // What the first exchange of a run costs (Wine's WinHTTP answers the
+  // challenge in two steps), then a run of four.
+  const auto first = Load(url, {"--times=1", with_credentials}, "obj=4711");
+  EXPECT_EQ(first.answers, 1) << first.log;
+  const auto first_refusals = refusals();
+  EXPECT_GE(first_refusals, 1);
+  const auto got = Load(url, {"--times=4", with_credentials}, "obj=4711");
+  EXPECT_EQ(got.answers, 4) << got.log;
+  EXPECT_EQ(refusals(), 2 * first_refusals) << kovalo::testing::ReadBytes(proxy_log);
+  for (const auto& request : service.Requests("ext20")) EXPECT_EQ(request.raw, "obj=4711");
 }
 
 // Certificates are checked against Wine's store, which does not hold the
