@@ -373,6 +373,12 @@ TransferResult transfer::TransferUntil(
 
   std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Expect:"));
   if (!headers) return {};
+  // The kept handle must not point at this call's body, headers and
+  // callbacks once it returns; its connections and caches stay.
+  struct ResetWhenDone {
+    CURL* h;
+    ~ResetWhenDone() { curl_easy_reset(h); }
+  } reset_when_done{h};
 
   TransferLimits limits = CurrentTransferLimits();
   if (max_answer_bytes != 0 && max_answer_bytes < limits.max_answer_bytes)
