@@ -1,5 +1,6 @@
 #include "inquiry/inquiry.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -18,6 +19,11 @@ constexpr const char* kNoAnswer = "Keine Verbindung";
 // Inquiry answers are a few lines; the library runs inside other programs,
 // 32-bit ones among them, whose address space a runaway answer must not fill.
 constexpr std::uint64_t kMaxAnswerBytes = std::uint64_t{16} << 20;
+// The caller is often a form's own thread, which the system calls hung
+// after 5 s without messages: the connect, stall and low-speed limits added
+// up would hold it for minutes. The service answers inquiries in well
+// under a second; 15 s leaves room for a slow line, a proxy and a lookup.
+constexpr std::chrono::milliseconds kTotal{15000};
 }  // namespace
 
 std::string InquiryBody(const std::string& obj, const std::string& von, const std::string& bis,
@@ -31,9 +37,9 @@ std::string Inquire(const std::string& obj, const std::string& von, const std::s
                     const std::string& vorgang) {
   // Every kind of no answer, an HTTP status outside 200-299 included, is the
   // same word for the caller.
-  auto result =
-      platform::Transfer(platform::ServiceAddress(kScheme, kPath), std::nullopt, std::nullopt,
-                         "POST", InquiryBody(obj, von, bis, vorgang), kMaxAnswerBytes);
+  auto result = platform::TransferWithin(kTotal, platform::ServiceAddress(kScheme, kPath),
+                                         std::nullopt, std::nullopt, "POST",
+                                         InquiryBody(obj, von, bis, vorgang), kMaxAnswerBytes);
   if (!result.body) return kNoAnswer;
   return std::move(*result.body);
 }

@@ -11,7 +11,8 @@ std::string InquiryBody(const std::string& obj, const std::string& von, const st
 
 // Posts the body to the inquiry endpoint and returns the answer body as
 // received, or "Keine Verbindung" when no answer arrived: none at all, one
-// with a status outside 200-299, or one of more than 16 MiB.
+// with a status outside 200-299, one of more than 16 MiB, or none within
+// 15 seconds of the call.
 std::string Inquire(const std::string& obj, const std::string& von, const std::string& bis,
                     const std::string& vorgang);
 

@@ -79,10 +79,13 @@ extern "C" {
  * strlen, when the answer may hold one). One extra zero byte follows the
  * answer, so a plain text answer can be used as a C string directly.
  *
- * When the service cannot be reached, or stops sending, the answer is the
- * text "Keine Verbindung" (16 bytes). The call blocks until the answer is in
- * or the connection has failed: about 10 seconds at most to connect, and a
- * transfer ends once no byte has moved for 30 seconds.
+ * When the service cannot be reached, stops sending, or has not answered in
+ * full within 15 seconds, the answer is the text "Keine Verbindung" (16
+ * bytes). The call blocks the calling thread until the answer is in, at
+ * most about 15 seconds, whatever the network does (a dead line, a proxy, a
+ * service that sends a byte now and then); a window of the caller's own
+ * thread stays unresponsive meanwhile, so call it from a worker thread where
+ * the language has one. Calls in one process reuse their connection.
  *
  * Returns NULL, with *length set to 0, when obj, von, bis or vorgang is NULL
  * (nothing is sent then) or when memory for the answer cannot be had. Never

@@ -48,6 +48,17 @@ TransferResult Transfer(const std::string& url, const std::optional<std::string>
                         const std::optional<std::string>& proxy, const std::string& method,
                         const std::string& body, std::uint64_t max_answer_bytes = 0);
 
+// Transfer() with a limit on the whole call as well: no answer once `total`
+// has passed since the call began, whatever the network does (a name
+// lookup, proxy discovery or a peer that trickles included); the reason is
+// then kConnectTimeout before the connection stood, kStalled after it. For
+// callers that must not wait for the limits below to add up (the inquiry
+// library, called from other programs' windows).
+TransferResult TransferWithin(std::chrono::milliseconds total, const std::string& url,
+                              const std::optional<std::string>& port,
+                              const std::optional<std::string>& proxy, const std::string& method,
+                              const std::string& body, std::uint64_t max_answer_bytes = 0);
+
 // The answer body of Transfer(), or nothing when no answer arrived.
 std::optional<std::string> LoadFromURL(const std::string& url,
                                        const std::optional<std::string>& port,

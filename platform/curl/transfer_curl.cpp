@@ -1,7 +1,9 @@
 // The transfer drives libcurl's multi interface itself: it waits at most a
 // short slice at a time, so the stall and low-speed limits work in
 // milliseconds and an abort reaches a transfer in flight at once instead of
-// at curl's next once-a-second progress call.
+// at curl's next once-a-second progress call. Each thread transfers with
+// handles of its own kept for its life (curl_handles.h), so a service that
+// keeps connections open sees one connection per run, not one per request.
 #include "platform/transfer.h"
 
 #include <curl/curl.h>
@@ -9,78 +11,49 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
 
+#include "platform/common/transfer_backend.h"
+#include "platform/common/transfer_movement.h"
+#include "platform/common/transfer_port.h"
+#include "platform/curl/curl_handles.h"
+#include "platform/curl/proxy_scheme.h"
 #include "platform/environment.h"
 #include "platform/service_address.h"
 
 namespace platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 std::atomic<bool> aborted{false};
-
-std::mutex limits_mutex;
-TransferLimits current_limits;
 
 // Transfers in flight, so that an abort can wake them from their wait.
 std::mutex in_flight_mutex;
 std::set<CURLM*> in_flight;
 
-struct EasyDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct MultiDeleter {
-  void operator()(CURLM* h) const { curl_multi_cleanup(h); }
-};
 struct ListDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
-
-bool GlobalInit() {
-  static std::once_flag once;
-  static bool ok = false;
-  std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-  return ok;
-}
 
 // Watches a transfer's movement: the stall limit (nothing moving) and the
 // low-speed limit (too little moving over a whole window).
 class Progress {
  public:
-  Progress(CURL* easy, const TransferLimits& limits)
-      : easy_(easy),
-        stall_limit_(limits.stall),
-        low_speed_bytes_(limits.low_speed_bytes),
-        low_speed_window_(limits.low_speed_window) {}
+  Progress(CURL* easy, const TransferLimits& limits) : easy_(easy), watch_(limits) {}
 
   // False when the transfer must end.
   bool Check(curl_off_t down, curl_off_t up) {
-    const auto now = Clock::now();
     // Until the connection (with its TLS handshake) stands, the connect limit
     // applies; the stall and low-speed clocks start with the first chance to
     // send.
     curl_off_t ready = 0;
-    if (curl_easy_getinfo(easy_, CURLINFO_PRETRANSFER_TIME_T, &ready) != CURLE_OK || ready <= 0) {
-      last_movement_ = now;
+    if (curl_easy_getinfo(easy_, CURLINFO_PRETRANSFER_TIME_T, &ready) != CURLE_OK || ready <= 0)
       return true;
-    }
     const std::uint64_t moved = static_cast<std::uint64_t>(std::max<curl_off_t>(down, 0)) +
                                 static_cast<std::uint64_t>(std::max<curl_off_t>(up, 0));
-    if (!moving_ || moved != last_moved_) {
-      moving_ = true;
-      last_moved_ = moved;
-      last_movement_ = now;
-    } else if (now - last_movement_ > stall_limit_) {
-      stopped_ = true;
-      return false;
-    }
-    if (!LowSpeedCheck(now, moved)) stopped_ = true;
+    if (!watch_.Check(transfer::MovementWatch::Clock::now(), moved)) stopped_ = true;
     return !stopped_;
   }
 
@@ -89,34 +62,9 @@ class Progress {
   bool Stopped() const { return stopped_; }
 
  private:
-  struct Sample {
-    Clock::time_point at;
-    std::uint64_t moved;
-  };
-
-  bool LowSpeedCheck(Clock::time_point now, std::uint64_t moved) {
-    if (low_speed_bytes_ == 0 || low_speed_window_ <= Clock::duration::zero()) return true;
-    // One sample per slice is plenty; it bounds the list to the window's
-    // length in slices.
-    if (samples_.empty() || now - samples_.back().at >= kSampleSlice)
-      samples_.push_back({now, moved});
-    // The oldest sample kept is the last one at least a whole window old.
-    while (samples_.size() > 1 && now - samples_[1].at >= low_speed_window_) samples_.pop_front();
-    if (now - samples_.front().at < low_speed_window_) return true;
-    return moved - samples_.front().moved >= low_speed_bytes_;
-  }
-
-  static constexpr auto kSampleSlice = std::chrono::milliseconds(100);
-
   CURL* easy_;
-  Clock::duration stall_limit_;
-  std::uint64_t low_speed_bytes_;
-  Clock::duration low_speed_window_;
-  bool moving_ = false;  // the connection stands and movement is counted
+  transfer::MovementWatch watch_;
   bool stopped_ = false;
-  std::uint64_t last_moved_ = 0;
-  Clock::time_point last_movement_ = Clock::now();
-  std::deque<Sample> samples_;
 };
 
 int OnProgress(void* data, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
@@ -168,15 +116,6 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     return 0;  // out of memory: curl ends the transfer with an error
   }
   return bytes;
-}
-
-std::optional<long> PortNumber(const std::string& text) {
-  if (text.empty() || text.size() > 5 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  long port = std::stol(text);
-  if (port < 1 || port > 65535) return std::nullopt;
-  return port;
 }
 
 // OpenSSL's X509_V_ERR_* numbers, which curl hands on as the verify result.
@@ -249,9 +188,14 @@ NoAnswer FailureReason(CURL* easy, CURLcode code, const Answer& answer, const Pr
         return NoAnswer::kConnectTimeout;
       return NoAnswer::kConnectionRefused;
     }
-    // No total time limit is set, so curl's timeout is the connect limit.
-    case CURLE_OPERATION_TIMEDOUT:
-      return NoAnswer::kConnectTimeout;
+    // curl's timeout is the connect limit, or the call's deadline, which
+    // may also pass once the connection stands.
+    case CURLE_OPERATION_TIMEDOUT: {
+      curl_off_t ready = 0;
+      return curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &ready) == CURLE_OK && ready > 0
+                 ? NoAnswer::kStalled
+                 : NoAnswer::kConnectTimeout;
+    }
     case CURLE_PEER_FAILED_VERIFICATION:
       return CertificateReason(easy);
     case CURLE_FILESIZE_EXCEEDED:
@@ -310,108 +254,170 @@ CURLcode Perform(CURLM* multi, CURL* easy) {
   return result;
 }
 
-}  // namespace
+// Sets every option of one request on the thread's handle, which still
+// holds those of its last one.
+struct Request {
+  const std::string& url;
+  const std::optional<std::string>& port;
+  const std::optional<std::string>& proxy;  // nothing or not empty
+  const std::string& method;
+  const std::string& body;
+  const TransferLimits& limits;
+  curl_slist* headers;
+  bool fresh;  // a new connection, not a kept one
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+};
 
-TransferResult Transfer(const std::string& url, const std::optional<std::string>& port,
-                        const std::optional<std::string>& proxy, const std::string& method,
-                        const std::string& body, std::uint64_t max_answer_bytes) {
-  if (aborted.load()) return {std::nullopt, NoAnswer::kAborted, 0};
-  if (!GlobalInit()) return {};
-  // curl takes zero-terminated texts: a zero byte would silently shorten them.
-  if (url.find('\0') != std::string::npos || method.find('\0') != std::string::npos ||
-      (proxy && proxy->find('\0') != std::string::npos))
-    return {};
+// What is left of the call's deadline, at least a millisecond (0 means no
+// limit to curl).
+long MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return static_cast<long>(std::clamp<std::int64_t>(left.count(), 1, 0x7FFFFFFF));
+}
 
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!easy || !multi) return {};
-  CURL* h = easy.get();
-
-  std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Expect:"));
-  if (!headers) return {};
-
-  TransferLimits limits = CurrentTransferLimits();
-  if (max_answer_bytes != 0 && max_answer_bytes < limits.max_answer_bytes)
-    limits.max_answer_bytes = max_answer_bytes;
-  Answer answer{h, limits.max_answer_bytes, {}, false};
-  Progress progress(h, limits);
-
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+void SetOptions(CURL* h, const Request& r, Progress& progress, Answer& answer) {
+  curl_easy_reset(h);  // keeps the connections, the caches and the share
+  curl_easy_setopt(h, CURLOPT_URL, r.url.c_str());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
-  if (method == "POST" || !body.empty()) {
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, r.headers);
+  if (r.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+  if (r.method == "POST" || !r.body.empty()) {
     // Handed over without a copy: request bodies may be hundreds of megabytes.
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, r.body.data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
   }
-  if (port)
-    if (auto number = PortNumber(*port)) curl_easy_setopt(h, CURLOPT_PORT, *number);
+  if (r.port)
+    if (auto number = transfer::PortNumber(*r.port))
+      curl_easy_setopt(h, CURLOPT_PORT, static_cast<long>(*number));
   // Redirects are not followed: a hoster's or captive portal's redirect is no
   // answer of the service, and would carry the request body elsewhere.
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  if (proxy && !proxy->empty()) {
-    // curl takes "user:password@" from the proxy text; the proxy's 407 says
-    // which scheme it wants.
-    curl_easy_setopt(h, CURLOPT_PROXY, proxy->c_str());
-  } else if (IsLoopbackUrl(url)) {
-    // A proxy from the environment would carry a request meant for this
-    // computer, in clear when it is plain http, to another one.
-    curl_easy_setopt(h, CURLOPT_PROXY, "");
+  if (r.proxy) {
+    // curl takes "user:password@" from the proxy text. The proxy's first
+    // 407 says which scheme it wants; from then on the credentials go with
+    // the first request of every connection.
+    curl_easy_setopt(h, CURLOPT_PROXY, r.proxy->c_str());
+    curl_easy_setopt(h, CURLOPT_PROXYAUTH, curl::ProxyAuthFor(*r.proxy));
+  } else {
+    if (IsLoopbackUrl(r.url)) {
+      // A proxy from the environment would carry a request meant for this
+      // computer, in clear when it is plain http, to another one.
+      curl_easy_setopt(h, CURLOPT_PROXY, "");
+    }
+    // Also for a proxy from the environment, which may carry credentials too.
+    curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
   }
 
   auto bundle = SystemEnv("CURL_CA_BUNDLE");
   if (bundle && !bundle->empty()) curl_easy_setopt(h, CURLOPT_CAINFO, bundle->c_str());
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+  // The bundle is read once an hour rather than for every connection (curl
+  // reads it again at once when another file is named).
+  curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 3600L);
+#endif
+  if (r.fresh) curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
 
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+  long connect_ms = static_cast<long>(r.limits.connect.count());
+  if (r.deadline) {
+    const long left = MillisecondsLeft(*r.deadline);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, left);
+    connect_ms = std::min(connect_ms, left);
+  }
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
   // Refuses an announced length beyond the limit before any byte of it.
   curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
                    static_cast<curl_off_t>(std::min<std::uint64_t>(
-                       limits.max_answer_bytes, std::numeric_limits<curl_off_t>::max())));
+                       r.limits.max_answer_bytes, std::numeric_limits<curl_off_t>::max())));
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
+}
 
-  // Also for a proxy from the environment, which may carry credentials too.
-  curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+// A kept connection that the service (or something between) closed while it
+// lay idle, found out only by using it: nothing came back on it. curl tries
+// again by itself in most such cases; where it does not, the transfer does,
+// once, on a new connection, so that an idle close never costs an exchange.
+bool DiedWhileKept(CURL* h, CURLcode result, const Progress& progress) {
+  if (aborted.load() || progress.Stopped()) return false;
+  if (result != CURLE_SEND_ERROR && result != CURLE_RECV_ERROR && result != CURLE_GOT_NOTHING)
+    return false;
+  long connects = 0, header_bytes = 0;
+  curl_off_t body_bytes = 0;
+  return curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects == 0 &&
+         curl_easy_getinfo(h, CURLINFO_HEADER_SIZE, &header_bytes) == CURLE_OK &&
+         header_bytes == 0 &&
+         curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &body_bytes) == CURLE_OK && body_bytes == 0;
+}
 
-  CURLcode result = Perform(multi.get(), h);
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  if (result != CURLE_OK || aborted.load()) {
-    const NoAnswer reason = FailureReason(h, result, answer, progress);
+}  // namespace
+
+TransferResult transfer::TransferUntil(
+    std::optional<std::chrono::steady_clock::time_point> deadline, const std::string& url,
+    const std::optional<std::string>& port, const std::optional<std::string>& proxy,
+    const std::string& method, const std::string& body, std::uint64_t max_answer_bytes) {
+  if (aborted.load()) return {std::nullopt, NoAnswer::kAborted, 0};
+  // curl takes zero-terminated texts: a zero byte would silently shorten them.
+  if (url.find('\0') != std::string::npos || method.find('\0') != std::string::npos ||
+      (proxy && proxy->find('\0') != std::string::npos))
+    return {};
+  curl::KeepModuleLoaded();
+  const curl::ThreadHandles handles = curl::HandlesOfThisThread();
+  if (!handles.easy) return {};
+  CURL* h = handles.easy;
+
+  std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Expect:"));
+  if (!headers) return {};
+  // The kept handle must not point at this call's body, headers and
+  // callbacks once it returns; its connections and caches stay.
+  struct ResetWhenDone {
+    CURL* h;
+    ~ResetWhenDone() { curl_easy_reset(h); }
+  } reset_when_done{h};
+
+  TransferLimits limits = CurrentTransferLimits();
+  if (max_answer_bytes != 0 && max_answer_bytes < limits.max_answer_bytes)
+    limits.max_answer_bytes = max_answer_bytes;
+  const std::optional<std::string> proxy_text =
+      proxy && !proxy->empty() ? proxy : std::optional<std::string>();
+
+  for (int attempt = 0;; ++attempt) {
+    Answer answer{h, limits.max_answer_bytes, {}, false};
+    Progress progress(h, limits);
+    if (deadline && std::chrono::steady_clock::now() >= *deadline)
+      return {std::nullopt, NoAnswer::kConnectTimeout, 0};
+    const Request request{url,    port,          proxy_text,  method,  body,
+                          limits, headers.get(), attempt > 0, deadline};
+    SetOptions(h, request, progress, answer);
+    const CURLcode result = Perform(handles.multi, h);
+    if (attempt == 0 && result != CURLE_OK && DiedWhileKept(h, result, progress)) continue;
+
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     long connect_code = 0;
-    if (reason == NoAnswer::kProxyRefused)
-      curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connect_code);
-    return {std::nullopt, reason, static_cast<int>(connect_code >= 300 ? connect_code : status)};
+    curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connect_code);
+    if (proxy_text) {
+      long offered = 0;
+      curl_easy_getinfo(h, CURLINFO_PROXYAUTH_AVAIL, &offered);
+      curl::RememberProxyAuth(*proxy_text, offered, status == 407 || connect_code == 407);
+    }
+    if (result != CURLE_OK || aborted.load()) {
+      const NoAnswer reason = FailureReason(h, result, answer, progress);
+      const long shown =
+          reason == NoAnswer::kProxyRefused && connect_code >= 300 ? connect_code : status;
+      return {std::nullopt, reason, static_cast<int>(shown)};
+    }
+    // Only a proxy asks for its own credentials; the service never does.
+    if (status == 407) return {std::nullopt, NoAnswer::kProxyRefused, 407};
+    if (status < 200 || status > 299)
+      return {std::nullopt, NoAnswer::kHttpStatus, static_cast<int>(status)};
+    return {std::move(answer.body), NoAnswer::kNone, static_cast<int>(status)};
   }
-  // Only a proxy asks for its own credentials; the service never does.
-  if (status == 407) return {std::nullopt, NoAnswer::kProxyRefused, 407};
-  if (status < 200 || status > 299)
-    return {std::nullopt, NoAnswer::kHttpStatus, static_cast<int>(status)};
-  return {std::move(answer.body), NoAnswer::kNone, static_cast<int>(status)};
-}
-
-std::optional<std::string> LoadFromURL(const std::string& url,
-                                       const std::optional<std::string>& port,
-                                       const std::optional<std::string>& proxy,
-                                       const std::string& method, const std::string& body) {
-  return Transfer(url, port, proxy, method, body).body;
-}
-
-TransferLimits CurrentTransferLimits() {
-  std::lock_guard lock(limits_mutex);
-  return current_limits;
-}
-
-void SetTransferLimits(TransferLimits new_limits) {
-  std::lock_guard lock(limits_mutex);
-  current_limits = new_limits;
 }
 
 void AbortTransfers() {

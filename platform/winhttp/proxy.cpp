@@ -145,15 +145,22 @@ Route Configured(const std::string& configured) {
 // a transfer fails or this computer's addresses change, whichever comes
 // first; a lookup still running is shared, never started twice, so a slow
 // one does not pile up behind the next ticks. It runs on a thread of its
-// own: a transfer waits for it only up to its connect limit or an abort,
-// and a late answer still serves the next transfer.
+// own with a limit of its own, whatever waits for it: a transfer waits only
+// part of its connect limit and then goes the way the settings give without
+// discovery, and later transfers go that way at once while the lookup
+// still runs; its answer, whenever it comes, serves the transfers after it.
 struct Discovery {
   std::mutex mutex;
   std::condition_variable done_changed;
   bool done = false;
+  bool late = false;   // a transfer has stopped waiting for it
+  bool stale = false;  // done, and a transfer failed since
   std::optional<Route> route;
   unsigned generation = 0;
 };
+
+// However long a script server or WPAD takes: the lookup ends by then.
+constexpr auto kLookupLimit = std::chrono::seconds(30);
 
 std::mutex discoveries_mutex;
 std::map<std::wstring, std::shared_ptr<Discovery>> discoveries;
@@ -197,8 +204,7 @@ std::wstring ServerOf(const std::wstring& url) {
 }
 
 std::shared_ptr<Discovery> DiscoveryFor(const std::wstring& url, bool detect,
-                                        const std::optional<std::wstring>& script,
-                                        std::chrono::milliseconds limit) {
+                                        const std::optional<std::wstring>& script) {
   static AddressWatch watch;
   const std::wstring key =
       ServerOf(url) + L"|" + (detect ? L"1" : L"0") + L"|" + script.value_or(L"");
@@ -207,12 +213,14 @@ std::shared_ptr<Discovery> DiscoveryFor(const std::wstring& url, bool detect,
   std::shared_ptr<Discovery>& known = discoveries[key];
   if (known) {
     std::lock_guard known_lock(known->mutex);
-    if (!known->done || known->generation == generation) return known;
+    // A lookup still running is never dropped: a new one would only start
+    // the same wait again.
+    if (!known->done || (known->generation == generation && !known->stale)) return known;
   }
   known = std::make_shared<Discovery>();
   known->generation = generation;
-  std::thread([discovery = known, url, detect, script, limit] {
-    auto route = Automatic(url, detect, script, limit);
+  std::thread([discovery = known, url, detect, script] {
+    auto route = Automatic(url, detect, script, kLookupLimit);
     std::lock_guard done_lock(discovery->mutex);
     discovery->route = std::move(route);
     discovery->done = true;
@@ -224,7 +232,7 @@ std::shared_ptr<Discovery> DiscoveryFor(const std::wstring& url, bool detect,
 }  // namespace
 
 Route ProxyFor(const std::wstring& url, const std::optional<std::string>& configured,
-               Clock::time_point deadline, const std::atomic<bool>& stop) {
+               Clock::time_point wait_until, const std::atomic<bool>& stop) {
   if (configured) return Configured(*configured);
   Route route;
   WINHTTP_CURRENT_USER_IE_PROXY_CONFIG user{};
@@ -233,23 +241,23 @@ Route ProxyFor(const std::wstring& url, const std::optional<std::string>& config
   auto fixed = Take(user.lpszProxy);
   auto bypass = Take(user.lpszProxyBypass);
   if (user.fAutoDetect || script) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    auto discovery = DiscoveryFor(url, user.fAutoDetect != FALSE, script, left);
+    auto discovery = DiscoveryFor(url, user.fAutoDetect != FALSE, script);
     std::unique_lock lock(discovery->mutex);
-    while (!discovery->done) {
+    while (!discovery->done && !discovery->late) {
       if (stop.load()) {
         route.state = RouteState::kAborted;
         return route;
       }
-      if (Clock::now() >= deadline) {
-        route.state = RouteState::kTimedOut;
-        return route;
+      if (Clock::now() >= wait_until) {
+        discovery->late = true;
+        break;
       }
       discovery->done_changed.wait_for(lock, kSlice);
     }
-    if (discovery->route) return *discovery->route;
+    if (discovery->done && discovery->route) return *discovery->route;
   }
+  // No discovery, one that failed, or one still running: the fixed proxy
+  // of the settings, else none.
   if (fixed) {
     route.proxy = std::move(fixed);
     route.bypass = std::move(bypass);
@@ -259,7 +267,10 @@ Route ProxyFor(const std::wstring& url, const std::optional<std::string>& config
 
 void RediscoverProxies() {
   std::lock_guard lock(discoveries_mutex);
-  ++generation;
+  for (auto& [key, discovery] : discoveries) {
+    std::lock_guard known_lock(discovery->mutex);
+    if (discovery->done) discovery->stale = true;
+  }
 }
 
 }  // namespace platform::winhttp

@@ -11,8 +11,7 @@ namespace platform::winhttp {
 enum class RouteState {
   kReady,     // go (through `proxy`, or straight to the server without one)
   kUnusable,  // the configured proxy text names no proxy WinHTTP can use
-  kTimedOut,  // automatic discovery did not end before the deadline
-  kAborted,   // the stop flag was raised while discovery ran
+  kAborted,   // the stop flag was raised while the transfer waited for discovery
 };
 
 struct Route {
@@ -29,15 +28,17 @@ struct Route {
 // optionally with "user:password@"), that proxy; without one, what the
 // user's system settings give for `url`: automatic detection or a
 // configuration script when switched on, else the fixed proxy with its
-// exceptions, else none. Discovery ends by `deadline` (it is part of the
-// connect limit) and gives up, within a slice, once `stop` is raised.
+// exceptions, else none. A discovery that has not answered by `wait_until`
+// (a part of the connect limit) goes on in the background, and the fixed
+// proxy or none serves meanwhile, as it does when discovery fails. Gives
+// up, within a slice, once `stop` is raised.
 Route ProxyFor(const std::wstring& url, const std::optional<std::string>& configured,
-               std::chrono::steady_clock::time_point deadline, const std::atomic<bool>& stop);
+               std::chrono::steady_clock::time_point wait_until, const std::atomic<bool>& stop);
 
 // The next transfer asks discovery again instead of taking what it found
 // last: called after a transfer that brought no answer (the proxy it named
-// may be the reason). A change of this computer's addresses does the same
-// on its own.
+// may be the reason). A lookup still running is left to finish; its answer
+// counts. A change of this computer's addresses does the same on its own.
 void RediscoverProxies();
 
 }  // namespace platform::winhttp

@@ -18,17 +18,20 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
 
+#include "platform/common/transfer_backend.h"
+#include "platform/common/transfer_movement.h"
+#include "platform/common/transfer_port.h"
 #include "platform/service_address.h"
 #include "platform/win32/wide.h"
 #include "platform/winhttp/no_answer_reason.h"
 #include "platform/winhttp/proxy.h"
 #include "platform/winhttp/proxy_auth.h"
+#include "platform/winhttp/sessions.h"
 
 namespace platform {
 namespace {
@@ -42,14 +45,6 @@ constexpr auto kSlice = std::chrono::milliseconds(100);
 constexpr auto kCloseGrace = std::chrono::milliseconds(500);
 
 std::atomic<bool> aborted{false};
-
-std::mutex limits_mutex;
-TransferLimits current_limits;
-
-struct InternetDeleter {
-  void operator()(HINTERNET h) const { WinHttpCloseHandle(h); }
-};
-using Internet = std::unique_ptr<void, InternetDeleter>;
 
 // One request's state, shared by the calling thread and WinHTTP's callbacks.
 // The calling thread makes every WinHTTP call, one at a time; a callback
@@ -149,43 +144,6 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
   ex->changed.notify_all();
 }
 
-// Watches the movement of one transfer against the stall and low-speed
-// limits, as the other backends count them: from the moment the connection
-// stands, both directions together.
-class Movement {
- public:
-  explicit Movement(const TransferLimits& limits) : limits_(limits) {}
-
-  // False when the transfer must end.
-  bool Check(Clock::time_point now, std::uint64_t moved) {
-    if (!moving_ || moved != last_moved_) {
-      moving_ = true;
-      last_moved_ = moved;
-      last_movement_ = now;
-    } else if (now - last_movement_ > limits_.stall) {
-      return false;
-    }
-    if (limits_.low_speed_bytes == 0 || limits_.low_speed_window <= Clock::duration::zero())
-      return true;
-    if (samples_.empty() || now - samples_.back().at >= kSlice) samples_.push_back({now, moved});
-    while (samples_.size() > 1 && now - samples_[1].at >= limits_.low_speed_window)
-      samples_.pop_front();
-    if (now - samples_.front().at < limits_.low_speed_window) return true;
-    return moved - samples_.front().moved >= limits_.low_speed_bytes;
-  }
-
- private:
-  struct Sample {
-    Clock::time_point at;
-    std::uint64_t moved;
-  };
-  TransferLimits limits_;
-  bool moving_ = false;
-  std::uint64_t last_moved_ = 0;
-  Clock::time_point last_movement_{};
-  std::deque<Sample> samples_;
-};
-
 class Waiting {
  public:
   explicit Waiting(Exchange* ex) : ex_(ex) {
@@ -209,10 +167,12 @@ class Waiting {
 // spends from it too), then the stall and low-speed limits.
 class Driver {
  public:
-  Driver(Exchange& ex, const TransferLimits& limits, Clock::time_point started, bool through_proxy)
+  Driver(Exchange& ex, const TransferLimits& limits, Clock::time_point started,
+         std::optional<Clock::time_point> deadline, bool through_proxy)
       : ex_(ex),
         limits_(limits),
         started_(started),
+        deadline_(deadline),
         through_proxy_(through_proxy),
         movement_(limits) {}
 
@@ -237,6 +197,8 @@ class Driver {
       if (ex_.failed) return Fail(ex_.error);
       if (aborted.load()) return Stop(NoAnswer::kAborted);
       const auto now = Clock::now();
+      if (deadline_ && now >= *deadline_)
+        return Stop(ex_.connected ? NoAnswer::kStalled : NoAnswer::kConnectTimeout);
       if (!ex_.connected) {
         if (now - started_ > limits_.connect) return Stop(NoAnswer::kConnectTimeout);
       } else if (!movement_.Check(now, moved_)) {
@@ -248,11 +210,13 @@ class Driver {
 
   void Moved(std::uint64_t bytes) { moved_ += bytes; }
   NoAnswer reason() const { return reason_; }
+  DWORD error() const { return error_; }
 
  private:
   // Under the exchange's lock.
   std::optional<DWORD> Fail(DWORD error) {
     if (aborted.load()) return Stop(NoAnswer::kAborted);
+    error_ = error;
     winhttp::FailedRequest failed;
     failed.error = error;
     failed.secure_flags = ex_.secure_flags;
@@ -268,10 +232,12 @@ class Driver {
   Exchange& ex_;
   TransferLimits limits_;
   Clock::time_point started_;
+  std::optional<Clock::time_point> deadline_;
   bool through_proxy_;
-  Movement movement_;
+  transfer::MovementWatch movement_;
   std::uint64_t moved_ = 0;  // both directions together
   NoAnswer reason_ = NoAnswer::kOther;
+  DWORD error_ = 0;
 };
 
 DWORD StatusCode(HINTERNET request) {
@@ -392,15 +358,6 @@ void KeepModuleLoaded() {
   });
 }
 
-std::optional<INTERNET_PORT> PortNumber(const std::string& text) {
-  if (text.empty() || text.size() > 5 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  const long port = std::stol(text);
-  if (port < 1 || port > 65535) return std::nullopt;
-  return static_cast<INTERNET_PORT>(port);
-}
-
 struct Target {
   bool secure = false;
   std::wstring host;
@@ -427,15 +384,124 @@ std::optional<Target> Crack(const std::wstring& url) {
   return target;
 }
 
+// How long a transfer waits for proxy discovery: half its connect limit
+// (and of its deadline), so that the other half is left for connecting
+// without it.
+Clock::time_point DiscoveryWait(Clock::time_point started, const TransferLimits& limits,
+                                std::optional<Clock::time_point> deadline) {
+  const auto wait = started + limits.connect / 2;
+  if (!deadline) return wait;
+  return std::min(wait, started + (*deadline - started) / 2);
+}
+
 DWORD Milliseconds(std::chrono::milliseconds limit) {
   return static_cast<DWORD>(std::clamp<std::int64_t>(limit.count(), 1, 0x7FFFFFFF));
 }
 
+struct Request {
+  const Target& target;
+  const std::wstring& method;
+  const std::string& body;
+  bool form;
+  const winhttp::Route& route;
+  const TransferLimits& limits;
+  Clock::time_point started;
+  std::optional<Clock::time_point> deadline;  // of the whole call
+  // By when the connection must stand: the connect limit, or the deadline
+  // when that comes first.
+  Clock::time_point connect_by() const {
+    return deadline ? std::min(started + limits.connect, *deadline) : started + limits.connect;
+  }
+};
+
+struct Attempt {
+  std::optional<std::string> answer;
+  NoAnswer reason = NoAnswer::kOther;
+  DWORD status = 0;
+  bool died = false;  // the connection ended before a byte of an answer came
+};
+
+// One request on `connection`; `fresh` keeps it off the connections the
+// session holds.
+Attempt RunRequest(HINTERNET connection, const Request& r, bool fresh) {
+  Attempt attempt;
+  auto ex = std::make_shared<Exchange>();
+  ex->body = r.body;
+  ex->form = r.form;
+  ex->request = WinHttpOpenRequest(connection, r.method.c_str(), r.target.path.c_str(), nullptr,
+                                   WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                   r.target.secure ? WINHTTP_FLAG_SECURE : 0);
+  if (ex->request == nullptr) return attempt;
+  // The context is in place before a callback can come, so that no callback
+  // (not even the closing of a request that never went out) finds none.
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(ex.get());
+  WinHttpSetOption(ex->request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
+
+  // Answers are taken as they come: no redirects followed, no cookies kept,
+  // no credentials offered unless a proxy wants them (below), as on the
+  // other backends. Keep-alive stays on: the session keeps the connection
+  // for the next request, and the proxy's Negotiate and NTLM need the
+  // connection they began on.
+  DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
+  if (fresh) features |= WINHTTP_DISABLE_KEEP_ALIVE;
+  WinHttpSetOption(ex->request, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+  DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
+  WinHttpSetOption(ex->request, WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
+  // WinHTTP's own time-outs only back up the watch the driver keeps; the
+  // connect limit's time left after discovery.
+  const DWORD connect_ms = Milliseconds(
+      std::chrono::duration_cast<std::chrono::milliseconds>(r.connect_by() - Clock::now()));
+  const DWORD stall_ms = Milliseconds(r.limits.stall + std::chrono::seconds(5));
+  WinHttpSetTimeouts(ex->request, connect_ms, connect_ms, stall_ms, stall_ms);
+
+  const DWORD flags = WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES |
+                      WINHTTP_CALLBACK_FLAG_SEND_REQUEST | WINHTTP_CALLBACK_FLAG_SECURE_FAILURE;
+  if (WinHttpSetStatusCallback(ex->request, OnStatus, flags, 0) ==
+      WINHTTP_INVALID_STATUS_CALLBACK) {
+    WinHttpCloseHandle(ex->request);
+    return attempt;
+  }
+  // A proxy that asked for credentials before gets them with the first
+  // request, not after refusing it.
+  const bool offered =
+      r.route.proxy && winhttp::OfferKnownProxyScheme(ex->request, r.route, r.target.secure);
+
+  Driver driver(*ex, r.limits, r.started, r.deadline, r.route.proxy.has_value());
+  {
+    Waiting registered(ex.get());
+    bool answered = SendAndReceive(*ex, driver, offered);
+    if (answered) attempt.status = StatusCode(ex->request);
+    // A proxy that asks who we are gets one answer; a second 407 is its no.
+    if (answered && attempt.status == HTTP_STATUS_PROXY_AUTH_REQ && r.route.proxy) {
+      winhttp::ForgetProxyScheme(r.route);
+      if (winhttp::AnswerProxyChallenge(ex->request, r.route)) {
+        answered = SendAndReceive(*ex, driver, true);
+        attempt.status = answered ? StatusCode(ex->request) : 0;
+      }
+    }
+    if (!answered) {
+      attempt.reason = driver.reason();
+      attempt.died = attempt.reason == NoAnswer::kOther &&
+                     (driver.error() == ERROR_WINHTTP_CONNECTION_ERROR ||
+                      driver.error() == ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
+    } else if (winhttp::ReasonOfStatus(attempt.status) != NoAnswer::kNone) {
+      attempt.reason = winhttp::ReasonOfStatus(attempt.status);
+    } else {
+      attempt.answer = ReadBody(*ex, driver, r.limits.max_answer_bytes, attempt.reason);
+      if (!attempt.answer && attempt.reason != NoAnswer::kAnswerTooLarge)
+        attempt.reason = driver.reason();
+    }
+  }
+  Close(ex);
+  return attempt;
+}
+
 }  // namespace
 
-TransferResult Transfer(const std::string& url, const std::optional<std::string>& port,
-                        const std::optional<std::string>& proxy, const std::string& method,
-                        const std::string& body, std::uint64_t max_answer_bytes) {
+TransferResult transfer::TransferUntil(
+    std::optional<std::chrono::steady_clock::time_point> deadline, const std::string& url,
+    const std::optional<std::string>& port, const std::optional<std::string>& proxy,
+    const std::string& method, const std::string& body, std::uint64_t max_answer_bytes) {
   TransferResult result;
   if (aborted.load()) {
     result.reason = NoAnswer::kAborted;
@@ -452,7 +518,8 @@ TransferResult Transfer(const std::string& url, const std::optional<std::string>
   auto target = Crack(*wide_url);
   if (!target) return result;
   if (port)
-    if (auto number = PortNumber(*port)) target->port = *number;
+    if (auto number = transfer::PortNumber(*port))
+      target->port = static_cast<INTERNET_PORT>(*number);
   const std::optional<std::string> proxy_text =
       proxy && !proxy->empty() ? proxy : std::optional<std::string>();
   if (proxy_text && proxy_text->find('\0') != std::string::npos) return result;
@@ -462,131 +529,45 @@ TransferResult Transfer(const std::string& url, const std::optional<std::string>
     limits.max_answer_bytes = max_answer_bytes;
   // This computer itself is always reached directly: the system's proxy
   // (or the one discovery names) knows nothing of our loopback.
-  const auto route =
-      !proxy_text && IsLoopbackUrl(url)
-          ? winhttp::Route{}
-          : winhttp::ProxyFor(*wide_url, proxy_text, started + limits.connect, aborted);
+  const auto route = !proxy_text && IsLoopbackUrl(url)
+                         ? winhttp::Route{}
+                         : winhttp::ProxyFor(*wide_url, proxy_text,
+                                             DiscoveryWait(started, limits, deadline), aborted);
   switch (route.state) {
     case winhttp::RouteState::kReady:
       break;
     case winhttp::RouteState::kUnusable:
       return result;
-    case winhttp::RouteState::kTimedOut:
-      winhttp::RediscoverProxies();
-      result.reason = NoAnswer::kConnectTimeout;
-      return result;
     case winhttp::RouteState::kAborted:
       result.reason = NoAnswer::kAborted;
       return result;
   }
-  // The proxy goes with the session, opened for this one transfer: a
-  // request's own proxy setting is not honoured everywhere (Wine). No agent
-  // text: the requests look like the other backends' (none either).
-  Internet session(WinHttpOpen(
-      nullptr, route.proxy ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
-      route.proxy ? route.proxy->c_str() : WINHTTP_NO_PROXY_NAME,
-      route.proxy && route.bypass ? route.bypass->c_str() : WINHTTP_NO_PROXY_BYPASS,
-      WINHTTP_FLAG_ASYNC));
-  if (!session) return result;
-  DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
-  if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
-                        sizeof protocols)) {
-    protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;  // systems that know no TLS 1.3
-    WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
-  }
-  Internet connection(WinHttpConnect(session.get(), target->host.c_str(), target->port, 0));
-  if (!connection) return result;
+  HINTERNET session = winhttp::SessionFor(route);
+  if (session == nullptr) return result;
+  HINTERNET connection = winhttp::ConnectionFor(session, target->host, target->port);
+  if (connection == nullptr) return result;
 
-  auto ex = std::make_shared<Exchange>();
-  ex->body = body;
-  ex->form = method == "POST" || !body.empty();
-  ex->request = WinHttpOpenRequest(connection.get(), wide_method->c_str(), target->path.c_str(),
-                                   nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                   target->secure ? WINHTTP_FLAG_SECURE : 0);
-  if (ex->request == nullptr) return result;
-  // The context is in place before a callback can come, so that no callback
-  // (not even the closing of a request that never went out) finds none.
-  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(ex.get());
-  WinHttpSetOption(ex->request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
-
-  // Answers are taken as they come: no redirects followed, no cookies kept,
-  // no credentials offered unless a proxy asks (below), as on the other
-  // backends. Keep-alive stays on: the proxy's Negotiate and NTLM need the
-  // connection they began on, and the session, with every connection in
-  // it, ends with this transfer anyway.
-  DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
-  WinHttpSetOption(ex->request, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
-  DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
-  WinHttpSetOption(ex->request, WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
-  // WinHTTP's own time-outs only back up the watch the driver keeps; the
-  // connect limit's time left after discovery.
-  const DWORD connect_ms = Milliseconds(std::chrono::duration_cast<std::chrono::milliseconds>(
-      started + limits.connect - Clock::now()));
-  const DWORD stall_ms = Milliseconds(limits.stall + std::chrono::seconds(5));
-  WinHttpSetTimeouts(ex->request, connect_ms, connect_ms, stall_ms, stall_ms);
-
-  const DWORD flags = WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES |
-                      WINHTTP_CALLBACK_FLAG_SEND_REQUEST | WINHTTP_CALLBACK_FLAG_SECURE_FAILURE;
-  if (WinHttpSetStatusCallback(ex->request, OnStatus, flags, 0) ==
-      WINHTTP_INVALID_STATUS_CALLBACK) {
-    WinHttpCloseHandle(ex->request);
-    return result;
-  }
-
-  Driver driver(*ex, limits, started, route.proxy.has_value());
-  std::optional<std::string> answer;
-  NoAnswer reason = NoAnswer::kOther;
-  DWORD status = 0;
-  {
-    Waiting registered(ex.get());
-    bool answered = SendAndReceive(*ex, driver);
-    if (answered) status = StatusCode(ex->request);
-    // A proxy that asks who we are gets one answer; a second 407 is its no.
-    if (answered && status == HTTP_STATUS_PROXY_AUTH_REQ && route.proxy &&
-        winhttp::AnswerProxyChallenge(ex->request, route)) {
-      answered = SendAndReceive(*ex, driver, true);
-      status = answered ? StatusCode(ex->request) : 0;
-    }
-    if (!answered) {
-      reason = driver.reason();
-    } else if (winhttp::ReasonOfStatus(status) != NoAnswer::kNone) {
-      reason = winhttp::ReasonOfStatus(status);
-    } else {
-      answer = ReadBody(*ex, driver, limits.max_answer_bytes, reason);
-      if (!answer && reason != NoAnswer::kAnswerTooLarge) reason = driver.reason();
-    }
-  }
-  Close(ex);
-  result.http_status = static_cast<int>(status);
+  const Request request{*target, *wide_method, body,    method == "POST" || !body.empty(),
+                        route,   limits,       started, deadline};
+  Attempt attempt = RunRequest(connection, request, false);
+  // A kept connection the service closed while it lay idle shows only when
+  // used: nothing comes back. The request goes once more, on a new one.
+  if (attempt.died && winhttp::HasAnswered(connection) && !aborted.load())
+    attempt = RunRequest(connection, request, true);
+  result.http_status = static_cast<int>(attempt.status);
   if (aborted.load()) {
     result.reason = NoAnswer::kAborted;
-  } else if (answer) {
-    result.body = std::move(answer);
+  } else if (attempt.answer) {
+    winhttp::NoteAnswered(connection);
+    result.body = std::move(attempt.answer);
     result.reason = NoAnswer::kNone;
     return result;
   } else {
-    result.reason = reason;
+    result.reason = attempt.reason;
   }
   // The proxy discovery named may be what failed.
   if (result.reason != NoAnswer::kAborted) winhttp::RediscoverProxies();
   return result;
-}
-
-std::optional<std::string> LoadFromURL(const std::string& url,
-                                       const std::optional<std::string>& port,
-                                       const std::optional<std::string>& proxy,
-                                       const std::string& method, const std::string& body) {
-  return Transfer(url, port, proxy, method, body).body;
-}
-
-TransferLimits CurrentTransferLimits() {
-  std::lock_guard lock(limits_mutex);
-  return current_limits;
-}
-
-void SetTransferLimits(TransferLimits limits) {
-  std::lock_guard lock(limits_mutex);
-  current_limits = limits;
 }
 
 void AbortTransfers() {

@@ -2,7 +2,8 @@
 // without end and one that drips a byte every few seconds both end with
 // "Keine Verbindung", and so does an answer beyond 16 MiB, whether its length
 // is announced or not. The library has its own copy of the platform, so its
-// default limits apply; the call takes about as long as the low-speed window.
+// default limits apply; the drip ends at the call's total limit of 15 s
+// (tests/inquiry/total_limit_test.cpp), before the low-speed window.
 #include <stdlib.h>
 
 #include <chrono>

@@ -1,8 +1,8 @@
 // A service that accepts the inquiry and then stops sending must not hold
 // the caller forever: the library's own transfer limits end the call with
 // "Keine Verbindung". The library carries its own copy of the platform, so
-// only its default limits can be used here; the call takes about as long as
-// the stall limit.
+// only its default limits can be used here; the call ends at its total
+// limit of 15 s, before the stall limit.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <stdlib.h>

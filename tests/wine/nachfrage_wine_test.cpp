@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/free_port.h"
+#include "tests/support/hostile_peer.h"
 #include "tests/support/reference_service.h"
 #include "tests/support/temp_folder.h"
 #include "tests/wine/wine_run.h"
@@ -91,6 +92,20 @@ TEST_F(NachfrageOnWindows, AClosedPortGivesKeineVerbindungWithinElevenSeconds) {
   ASSERT_TRUE(call.ok) << call.log;
   EXPECT_EQ(call.answer, "Keine Verbindung");
   EXPECT_LT(call.took, 11s) << call.log;
+}
+
+// A service that trickles a byte every half second never trips the stall
+// limit, and the low-speed window only after a minute: the call's own total
+// of 15 s ends it.
+TEST_F(NachfrageOnWindows, ATricklingServiceGivesKeineVerbindungAfterFifteenSeconds) {
+  kovalo::testing::HostilePeer peer("/drip?piece=1&every_ms=500&bytes=100000");
+  ASSERT_TRUE(peer.Running());
+  const auto call = Ask(peer.BaseUrl(), "4711", "01.08.2024", "15.08.2024", "x");
+  ASSERT_TRUE(call.ok) << call.log;
+  EXPECT_EQ(call.answer, "Keine Verbindung");
+  EXPECT_GE(call.took, 14500ms) << call.log;
+  EXPECT_LT(call.took, 20s) << call.log;
+  EXPECT_EQ(peer.Begun(), 1);
 }
 
 }  // namespace

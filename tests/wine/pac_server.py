@@ -1,12 +1,15 @@
 """Serves a proxy configuration script, as a network's administrator would,
-for the WinHTTP tests under Wine. Arguments: port, then the proxies the
+for the WinHTTP tests under Wine. Arguments: port, optionally "delay=MS"
+(every script is sent that long after its request), then the proxies the
 script names, one per request in turn, the last one for every request after
 them ("DIRECT" for none). Prints "pac N" once the N-th script has been sent."""
 import http.server
 import sys
 import threading
+import time
 
 proxies = []
+delay = 0.0
 served = 0
 lock = threading.Lock()
 
@@ -20,6 +23,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             turn = served
         result = "DIRECT" if proxy == "DIRECT" else "PROXY " + proxy
         script = ('function FindProxyForURL(url, host) { return "%s"; }\n' % result).encode()
+        time.sleep(delay)
         self.send_response(200)
         self.send_header("Content-Type", "application/x-ns-proxy-autoconfig")
         self.send_header("Content-Length", str(len(script)))
@@ -33,8 +37,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 def main():
-    global proxies
+    global proxies, delay
     port, proxies = int(sys.argv[1]), sys.argv[2:]
+    if proxies and proxies[0].startswith("delay="):
+        delay = int(proxies.pop(0)[6:]) / 1000.0
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
     server.daemon_threads = True
     server.serve_forever()

@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -42,6 +44,9 @@ struct Outcome {
   NoAnswer reason = NoAnswer::kOther;
   int status = 0;
   std::string log;
+  int turns = 0;      // transfers the probe made
+  int answers = 0;    // of them with an answer
+  int sessions = -1;  // WinHTTP sessions the probe's process opened
 };
 
 class WinHttpTransfer : public ::testing::Test {
@@ -65,6 +70,10 @@ class WinHttpTransfer : public ::testing::Test {
     outcome.log = run.out + run.err;
     if (outcome.answered) outcome.body = kovalo::testing::ReadBytes(folder_.File("answer"));
     const auto turns = Turns(run.out);
+    outcome.turns = static_cast<int>(turns.size());
+    for (const auto& turn : turns) outcome.answers += turn.answered ? 1 : 0;
+    const auto sessions = run.out.find("sessions ");
+    if (sessions != std::string::npos) outcome.sessions = std::atoi(run.out.c_str() + sessions + 9);
     if (!turns.empty()) {
       outcome.took = turns.back().took;
       outcome.reason = turns.back().reason;
@@ -363,6 +372,56 @@ TEST_F(WinHttpTransfer, AnAbortEndsATransferInFlightAtOnce) {
   EXPECT_LT(got.took, 2500ms) << got.log;
 }
 
+// Wine pools connections across sessions by itself, so what the process
+// costs the service shows only on Windows; what the code does shows here:
+// one session for every transfer of the run, with or without a proxy.
+TEST_F(WinHttpTransfer, OneSessionCarriesEveryTransferOfTheProcess) {
+  ReferenceService service;
+  ASSERT_TRUE(service.Running()) << service.ServerLog();
+  const std::vector<std::string> ways[] = {
+      {"--times=5"},
+      {"--times=5", "--proxy=127.0.0.1:" + std::to_string(service.Port())},
+  };
+  for (const auto& options : ways) {
+    SCOPED_TRACE(options.back());
+    const auto got = Load(service.Url("ext20"), options);
+    EXPECT_EQ(got.turns, 5) << got.log;
+    EXPECT_EQ(got.answers, 5) << got.log;
+    EXPECT_EQ(got.sessions, 1) << got.log;
+  }
+}
+
+// A proxy that wants credentials refuses the first request of the run, not
+// every one: its scheme, once learned, goes with the later requests at once.
+TEST_F(WinHttpTransfer, AnAuthenticatingProxyRefusesOnlyTheFirstRequestOfTheRun) {
+  ReferenceService service;
+  ASSERT_TRUE(service.Running()) << service.ServerLog();
+  const int port = kovalo::testing::FreeLoopbackPort();
+  const std::string proxy_log = folder_.File("proxy.log");
+  platform_test::Child proxy(
+      {"python3", platform_test::FixturesDir() + "/auth_proxy.py", std::to_string(port),
+       "kovalo:s3cret", std::to_string(service.Port())},
+      {}, proxy_log);
+  ASSERT_TRUE(proxy.started() && platform_test::WaitForPort(port));
+  const std::string url = "http://kovalo-proxy-test.invalid/ext20.php";
+  const std::string with_credentials =
+      "--proxy=http://kovalo:s3cret@127.0.0.1:" + std::to_string(port);
+  auto refusals = [&] {
+    const std::string log = kovalo::testing::ReadBytes(proxy_log);
+    return std::count(log.begin(), log.end(), '\n');
+  };
+  // What the first exchange of a run costs (Wine's WinHTTP answers the
+  // challenge in two steps), then a run of four.
+  const auto first = Load(url, {"--times=1", with_credentials}, "obj=4711");
+  EXPECT_EQ(first.answers, 1) << first.log;
+  const auto first_refusals = refusals();
+  EXPECT_GE(first_refusals, 1);
+  const auto got = Load(url, {"--times=4", with_credentials}, "obj=4711");
+  EXPECT_EQ(got.answers, 4) << got.log;
+  EXPECT_EQ(refusals(), 2 * first_refusals) << kovalo::testing::ReadBytes(proxy_log);
+  for (const auto& request : service.Requests("ext20")) EXPECT_EQ(request.raw, "obj=4711");
+}
+
 // Certificates are checked against Wine's store, which does not hold the
 // test CA: every one of them is untrusted, whatever else is wrong with it
 // (the chain is named first, as on the other backends).
@@ -437,8 +496,10 @@ TEST_F(WinHttpTransfer, TheProxyAConfigurationScriptNamesCarriesTheRequest) {
   EXPECT_EQ(kovalo::testing::ReadBytes(pac_log), "pac 1\npac 2\n") << "loopback asked the script";
 }
 
-// A script that never comes spends the connect limit, not more, and an
-// abort ends the wait for it.
+// A script that never comes holds a transfer for half its connect limit,
+// not more: then it goes the way the settings give without the script
+// (here none: straight on, where a name only a proxy knows is not found),
+// within the connect limit. An abort ends the wait for it.
 TEST_F(WinHttpTransfer, WaitingForTheConfigurationScriptCountsAgainstTheConnectLimit) {
   kovalo::testing::SilentListener silent;
   ASSERT_NE(silent.port(), 0);
@@ -447,13 +508,70 @@ TEST_F(WinHttpTransfer, WaitingForTheConfigurationScriptCountsAgainstTheConnectL
   const std::string url = "http://kovalo-pac-test.invalid/ext20.php";
   const auto limited = Load(url, {"--connect-ms=1500"});
   EXPECT_FALSE(limited.answered);
-  EXPECT_EQ(limited.reason, NoAnswer::kConnectTimeout) << limited.log;
-  EXPECT_GE(limited.took, 1400ms) << limited.log;
+  EXPECT_EQ(limited.reason, NoAnswer::kNameNotResolved) << limited.log;
+  EXPECT_GE(limited.took, 700ms) << limited.log;
   EXPECT_LT(limited.took, 6s) << limited.log;
   const auto aborted = Load(url, {"--abort-after-ms=500"});
   EXPECT_FALSE(aborted.answered);
   EXPECT_EQ(aborted.reason, NoAnswer::kAborted) << aborted.log;
   EXPECT_LT(aborted.took, 2500ms) << aborted.log;
+}
+
+// Whatever the script server does, transfers go on: one that never answers
+// or answers only after the connect limit leaves them to go straight on
+// (the first after waiting half its connect limit, the later ones at once
+// while the lookup runs on in the background); one that answers names the
+// way. Three transfers in one process each.
+TEST_F(WinHttpTransfer, NoConfigurationScriptServerStopsTheTransfers) {
+  ReferenceService service;
+  ASSERT_TRUE(service.Running()) << service.ServerLog();
+  kovalo::testing::SilentListener silent;
+  ASSERT_NE(silent.port(), 0);
+  const std::string through_service = "127.0.0.1:" + std::to_string(service.Port());
+  // "127.1" is this computer, but not written the way that is always
+  // reached directly: it goes the way the settings give.
+  const std::string direct = "http://127.1:" + std::to_string(service.Port()) + "/ext20.php";
+  const std::string proxy_only = "http://kovalo-pac-test.invalid/ext20.php";
+  struct Case {
+    const char* what;
+    std::vector<std::string> server;  // pac_server.py's arguments after the port; empty: silent
+    std::string url;
+    bool first_waits;  // the first transfer waits half its connect limit for the script
+  };
+  const Case cases[] = {
+      {"never answers", {}, direct, true},
+      {"answers after the connect limit", {"delay=5000", "DIRECT"}, direct, true},
+      {"answers quickly with DIRECT", {"DIRECT"}, direct, false},
+      {"answers with a proxy", {through_service}, proxy_only, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<platform_test::Child> pac;
+    int port = silent.port();
+    if (!c.server.empty()) {
+      port = kovalo::testing::FreeLoopbackPort();
+      std::vector<std::string> argv = {"python3",
+                                       std::string(KOVALO_SOURCE_DIR) + "/tests/wine/pac_server.py",
+                                       std::to_string(port)};
+      argv.insert(argv.end(), c.server.begin(), c.server.end());
+      pac = std::make_unique<platform_test::Child>(argv);
+      ASSERT_TRUE(pac->started() && platform_test::WaitForPort(port));
+    }
+    ConfigurationScript script("http://127.0.0.1:" + std::to_string(port) + "/proxy.pac");
+    ASSERT_TRUE(script.ok());
+    const auto got = Load(c.url, {"--times=3", "--connect-ms=3000"});
+    const auto turns = Turns(got.log.substr(0, got.log.find("sessions ")));
+    ASSERT_EQ(turns.size(), 3u) << got.log;
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      EXPECT_TRUE(turns[i].answered) << got.log;
+      EXPECT_LT(turns[i].took, 3s) << got.log;
+    }
+    if (c.first_waits) {
+      EXPECT_GE(turns[0].took, 1400ms) << got.log;
+      EXPECT_LT(turns[1].took, 1400ms) << "the later ones wait no more\n" << got.log;
+    }
+  }
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 // per-call answer limit, --max-bytes the process-wide one. --times makes
 // that many transfers one after the other in this one process (what a
 // transfer remembers for the next), a line for each; the status is the
-// last one's.
+// last one's. Ends with "sessions N": the WinHTTP sessions the process
+// opened.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -25,6 +26,7 @@
 #include <thread>
 
 #include "platform/transfer.h"
+#include "platform/winhttp/sessions.h"
 #include "tests/windows/win_fixture.h"
 
 using kovalo::wintest::ReadBytes;
@@ -104,5 +106,6 @@ int main() {
     status = answer ? 0 : 3;
   }
   if (aborter.joinable()) aborter.join();
+  std::printf("sessions %d\n", platform::winhttp::SessionsOpened());
   return status;
 }
