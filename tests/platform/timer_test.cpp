@@ -62,8 +62,12 @@ TEST_F(Timer, ReplacingWaitsForTheRunInProgress) {
   std::atomic<int> new_runs{0};
   platform::SetTimerEvent(1, [&] { ++new_runs; });
   EXPECT_TRUE(finished.load()) << "returned while the old block was still running";
-  std::this_thread::sleep_for(100ms);
+  const auto limit = std::chrono::steady_clock::now() + 30s;
+  while (new_runs.load() == 0 && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(10ms);
   EXPECT_GT(new_runs.load(), 0) << "the new block runs after the replacement";
+  // Stopped while the block's locals are still there.
+  platform::SetTimerEvent(0, [] {});
 }
 
 TEST_F(Timer, StoppingWhileTheBlockWaitsOnAThirdPartyDoesNotDeadlock) {
