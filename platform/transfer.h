@@ -31,6 +31,11 @@ struct TransferResult {
   std::optional<std::string> body;  // set exactly when reason is kNone
   NoAnswer reason = NoAnswer::kOther;
   int http_status = 0;  // the final status line's number, 0 when none came
+  // What arrived of an answer (status 200-299) that did not end cleanly: a
+  // broken connection, a length larger than what came, a stop at the end of
+  // the run. Never an answer, but what the service may already count as
+  // handed out. Empty when nothing of a body came, or it was too large.
+  std::string partial;
 };
 
 // `port` and `proxy` are the texts of the configuration (or nothing): a port
@@ -102,5 +107,11 @@ void SetTransferLimits(TransferLimits limits);
 // Ends every transfer in flight with "no answer" within about a second and
 // makes every later one fail at once. Used by the shutdown.
 void AbortTransfers();
+
+// AbortTransfers(), except that a transfer whose answer has begun to arrive
+// may finish within `grace` (and otherwise ends with what arrived in
+// `partial`); no transfer begins after it. The end of the run uses it: a
+// download answer the service is handing out is worth a few seconds.
+void AbortTransfersAfterArriving(std::chrono::milliseconds grace);
 
 }  // namespace platform

@@ -1,7 +1,10 @@
 #include "agent/app/app.h"
 
+#include <chrono>
+
 #include "agent/app/main_window.h"
 #include "agent/app/tick.h"
+#include "agent/exchange/download.h"
 #include "agent/exchange/folder_work.h"
 #include "agent/foundation/text_helpers.h"
 #include "agent/state/config_file.h"
@@ -23,15 +26,27 @@ namespace kovalo {
 
 namespace {
 constexpr int kTimerInterval = 500;  // hundredths of a second
+// A download answer arriving at the end of the run gets this long to finish;
+// the setup's close request waits 10 s, a session's end about as long.
+constexpr std::chrono::seconds kArrivingGrace{7};
+// Storing it, when its folder is a share that stopped answering, this long.
+constexpr std::chrono::seconds kFolderGraceAtQuit{2};
 
 // What AppQuit does before it releases the lock and ends the process.
 void Shutdown(platform::gui::Dialog* oDlg) {
   // A transfer to a dead service must not hold up the end: the running tick
   // then finishes at once with "no answer".
-  platform::AbortTransfers();
-  // Nor a share that stopped answering: the tick stops waiting for it.
-  AbandonFolderWork();
+  // A download answer that is arriving may finish (the service counts it
+  // as handed out), within what the end of a session allows.
+  platform::AbortTransfersAfterArriving(kArrivingGrace);
+  // Nor a share that stopped answering: after the grace for the answer and
+  // a little for storing it, the tick waits for its folders no longer.
+  AbandonFolderWork(kArrivingGrace + kFolderGraceAtQuit);
   platform::SetTimerEvent(0, [] {});
+  // An answer that not even the inbox could take is written now, wherever
+  // it can go; what could go nowhere is named.
+  if (const std::string lost = SaveUnsavedAtQuit(); !lost.empty())
+    Journal(JournalTopic::kDownload, "verloren beim Beenden (kein Platz):" + lost);
   // After the last tick's lines; an agent that never held the lock never
   // started.
   if (STOP_FILE) Journal(JournalTopic::kAgent, "beendet");

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -185,6 +186,26 @@ bool SaveUnsaved(const std::string& downloads) {
   return none;
 }
 
+// The holding folder's own sub-folder for answers that did not end cleanly:
+// for support, and for a booking the service will not send again.
+std::string IncompleteFolder() {
+  return HoldingFolder() + kIncompleteFolderName + platform::FolderSeparator();
+}
+
+void KeepIncompleteAnswer(const std::string& partial) {
+  const std::string folder = IncompleteFolder();
+  const std::string path = folder + "antwort-" + std::to_string(std::time(nullptr)) + "-" +
+                           std::to_string(partial.size()) + ".txt";
+  const bool kept = platform::CreateFolders(folder) &&
+                    platform::ReplaceFileWhole(path, partial, platform::FileAccess::Private);
+  const std::string line = "unvollst\xE4ndige Antwort, " + std::to_string(partial.size()) +
+                           " Bytes, " +
+                           (kept ? "aufbewahrt in [" + platform::LocalToAnsi(path) + "]"
+                                 : "konnte nicht aufbewahrt werden (" +
+                                       WriteFailureText(platform::LastWriteFailure()) + ")");
+  Journal(JournalTopic::kDownload, line);
+}
+
 }  // namespace
 
 void ReportFolderLate(DrawingArea* drawingArea) {
@@ -218,9 +239,11 @@ int FILES_IN_DOWNLOAD() {
   // Files still held back have not reached the user either.
   int count = 0;
   for (const std::string& folder : {downloads, HoldingFolder()}) {
-    const std::vector<std::string> names = platform::ListFolder(folder);
-    count += static_cast<int>(std::count_if(
-        names.begin(), names.end(), [](const std::string& n) { return !n.starts_with("."); }));
+    const bool holding = folder == HoldingFolder();
+    for (const std::string& name : platform::ListFolder(folder)) {
+      // The holding folder's sub-folder holds no booking of its own.
+      if (!name.starts_with(".") && (!holding || platform::FileExists(folder + name))) ++count;
+    }
   }
   return count;
 }
@@ -338,26 +361,37 @@ bool DownloadHousekeeping() {
 }
 
 std::string SaveUnsavedAtQuit() {
+  if (!AnyUnsaved()) return "";
   const std::string downloads = aConf ? DownloadFolder() : std::string();
-  if (!downloads.empty() && SaveUnsaved(downloads)) return "";
-  std::vector<std::string> answers;
-  {
-    std::lock_guard lock(TheUnsaved().mutex);
-    answers.swap(TheUnsaved().answers);
-  }
-  if (answers.empty()) return "";
-  // Written straight into the folders as a last resort: better than gone.
-  std::string lost;
-  for (const std::string& answer : answers) {
-    const AssocRef oRX = QUERY_DECODE(answer);
-    ReceivedFiles received = ReceivedFilesOf(*oRX);
-    std::vector<std::string> names;
-    for (const ReceivedFile& file : received) names.push_back(file.received);
-    const StoreResult stored = StoreReceivedFiles(std::move(received), downloads);
-    for (std::size_t i = 0; i < stored.each.size(); ++i)
-      if (stored.each[i] == StoreResult::Where::kNowhere) lost += " [" + names[i] + "]";
-  }
-  return lost;
+  // On the folder thread, so that a share that stopped answering holds the
+  // end no longer than the folder work's grace.
+  const auto lost = std::make_shared<std::string>();
+  const bool in_time = RunFolderWork([downloads, lost] {
+    if (!downloads.empty() && SaveUnsaved(downloads)) return;
+    std::vector<std::string> answers;
+    {
+      std::lock_guard lock(TheUnsaved().mutex);
+      answers.swap(TheUnsaved().answers);
+    }
+    // Written straight into the folders as a last resort: better than gone.
+    for (const std::string& answer : answers) {
+      const AssocRef oRX = QUERY_DECODE(answer);
+      ReceivedFiles received = ReceivedFilesOf(*oRX);
+      std::vector<std::string> names;
+      for (const ReceivedFile& file : received) names.push_back(file.received);
+      const StoreResult stored = StoreReceivedFiles(std::move(received), downloads);
+      for (std::size_t i = 0; i < stored.each.size(); ++i)
+        if (stored.each[i] == StoreResult::Where::kNowhere) *lost += " [" + names[i] + "]";
+    }
+  });
+  if (in_time) return *lost;
+  // Not even tried: every file of what memory holds.
+  std::string all;
+  std::lock_guard lock(TheUnsaved().mutex);
+  for (const std::string& answer : TheUnsaved().answers)
+    for (const ReceivedFile& file : ReceivedFilesOf(*QUERY_DECODE(answer)))
+      all += " [" + file.received + "]";
+  return all;
 }
 
 void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
@@ -431,7 +465,11 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
   std::string txt = CommonRequestPart("agdn", who) + "&unread=" + std::to_string(before->unread);
 
   FARBE_AKTIV(true, drawingArea);
-  std::string rx = PostRequest(txt);
+  std::string partial;
+  std::string rx = PostRequest(txt, &partial);
+  // Cut off after the service began to hand files out: never decoded (a
+  // file could end in the middle), never thrown away.
+  if (!SERVER_OK && !partial.empty()) KeepIncompleteAnswer(partial);
   // On disk before anything is taken from it.
   std::optional<std::string> entry;
   if (SERVER_OK) {

@@ -20,6 +20,9 @@ class DrawingArea;
 // shown.
 inline constexpr const char* kHoldingFolderName = "nicht_zugestellt";
 inline constexpr const char* kHoldingErrorId = "agent_download_ordner";
+// Inside the holding folder: answers whose transfer broke off after part of
+// them had come, kept whole as they arrived.
+inline constexpr const char* kIncompleteFolderName = "unvollstaendig";
 
 void DOWNLOAD(platform::gui::Dialog* oDlg, DrawingArea* drawingArea);
 

@@ -44,13 +44,14 @@ std::string CommonRequestPart(const std::string& kind, const RequestIdentity& wh
   return txt;
 }
 
-std::string PostRequest(const std::string& txt) {
+std::string PostRequest(const std::string& txt, std::string* partial) {
   const std::optional<std::string> proxy = OptionalSetting("proxy");
   platform::TransferResult result =
       platform::Transfer(ExchangeEndpoint(), OptionalSetting("pport"), proxy, "POST", txt);
   NO_ANSWER_REASON.Set(platform::NoAnswerText(result));
   NoteNoAnswer(result, proxy && !proxy->empty());
   SERVER_OK = result.body.has_value();
+  if (partial != nullptr) *partial = std::move(result.partial);
   if (!result.body) return "keine Verbindung";
   return std::move(*result.body);
 }

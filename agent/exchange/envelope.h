@@ -40,7 +40,9 @@ std::string CommonRequestPart(const std::string& kind, const RequestIdentity& wh
 
 // Posts `txt` with the configured pport and proxy; sets SERVER_OK and
 // NO_ANSWER_REASON; returns the answer or "keine Verbindung".
-std::string PostRequest(const std::string& txt);
+// With `partial`, what arrived of an answer that did not end cleanly goes
+// there (empty otherwise).
+std::string PostRequest(const std::string& txt, std::string* partial = nullptr);
 // "keine Antwort: " + why the last request brought none, for the logs.
 std::string NoAnswerLine();
 

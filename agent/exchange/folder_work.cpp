@@ -1,5 +1,6 @@
 #include "agent/exchange/folder_work.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@ struct Worker {
   std::function<void()> job;
   bool busy = false;
   bool abandoned = false;
+  std::chrono::steady_clock::time_point abandon_at;  // waits end then, once abandoned
   bool started = false;
   unsigned long finished = 0;  // jobs done so far
 };
@@ -51,7 +53,8 @@ void Loop(std::shared_ptr<Worker> shared) {
 bool RunFolderWork(std::function<void()> work, std::chrono::milliseconds limit) {
   Worker& worker = TheWorker();
   std::unique_lock lock(worker.mutex);
-  if (worker.busy || worker.abandoned) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (worker.busy || (worker.abandoned && now >= worker.abandon_at)) return false;
   if (!worker.started) {
     std::thread(Loop, SharedWorker()).detach();
     worker.started = true;
@@ -60,9 +63,13 @@ bool RunFolderWork(std::function<void()> work, std::chrono::milliseconds limit) 
   worker.job = std::move(work);
   const unsigned long mine = worker.finished + 1;
   worker.wake.notify_one();
-  return worker.done.wait_for(lock, limit, [&] {
-    return worker.finished >= mine || worker.abandoned;
-  }) && worker.finished >= mine;
+  auto until = now + limit;
+  for (;;) {
+    if (worker.abandoned) until = std::min(until, worker.abandon_at);
+    if (worker.finished >= mine) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    worker.done.wait_until(lock, until);
+  }
 }
 
 bool FolderWorkStuck() {
@@ -71,9 +78,11 @@ bool FolderWorkStuck() {
   return worker.busy;
 }
 
-void AbandonFolderWork() {
+void AbandonFolderWork(std::chrono::milliseconds grace) {
   Worker& worker = TheWorker();
   std::lock_guard lock(worker.mutex);
+  const auto at = std::chrono::steady_clock::now() + grace;
+  worker.abandon_at = worker.abandoned ? std::min(worker.abandon_at, at) : at;
   worker.abandoned = true;
   worker.done.notify_all();
 }

@@ -23,8 +23,9 @@ bool RunFolderWork(std::function<void()> work, std::chrono::milliseconds limit =
 // Whether an earlier work still runs past its wait.
 bool FolderWorkStuck();
 
-// Ends every wait at once, now and later (the end of the run).
-void AbandonFolderWork();
+// Ends every wait once `grace` has passed, now and later (the end of the
+// run): a store under way may still finish in that time.
+void AbandonFolderWork(std::chrono::milliseconds grace = std::chrono::milliseconds(0));
 
 // Back to waiting (tests).
 void ResetFolderWorkForTesting();

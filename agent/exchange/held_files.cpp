@@ -65,9 +65,11 @@ Delivery DeliverHeldFiles(const std::string& downloads, const std::string& holdi
   Delivery delivery;
   std::vector<std::string> names;
   for (std::string& name : platform::ListFolder(holding)) {
-    // The holding folder is the agent's own: anything in it but a temporary
-    // file of a write is a received file, whatever its name.
-    if (!platform::IsTemporaryFileName(name)) names.push_back(std::move(name));
+    // The holding folder is the agent's own: any file in it but a temporary
+    // file of a write is a received file, whatever its name (its sub-folder
+    // keeps answers that broke off, for support).
+    if (!platform::IsTemporaryFileName(name) && platform::FileExists(holding + name))
+      names.push_back(std::move(name));
   }
   if (names.empty()) return delivery;
   if (PrepareDownloadFolder(downloads) != FolderState::kReady) {
@@ -113,8 +115,9 @@ Delivery DeliverHeldFiles(const std::string& downloads, const std::string& holdi
 
 std::size_t HeldFileCount() {
   std::size_t count = 0;
-  for (const std::string& name : platform::ListFolder(HoldingFolder()))
-    if (!platform::IsTemporaryFileName(name)) ++count;
+  const std::string holding = HoldingFolder();
+  for (const std::string& name : platform::ListFolder(holding))
+    if (!platform::IsTemporaryFileName(name) && platform::FileExists(holding + name)) ++count;
   return count;
 }
 

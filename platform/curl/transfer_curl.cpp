@@ -19,6 +19,7 @@
 #include "platform/common/transfer_backend.h"
 #include "platform/common/transfer_movement.h"
 #include "platform/common/transfer_port.h"
+#include "platform/common/transfer_stop.h"
 #include "platform/curl/curl_handles.h"
 #include "platform/curl/proxy_scheme.h"
 #include "platform/environment.h"
@@ -26,8 +27,6 @@
 
 namespace platform {
 namespace {
-
-std::atomic<bool> aborted{false};
 
 // Transfers in flight, so that an abort can wake them from their wait.
 std::mutex in_flight_mutex;
@@ -68,7 +67,7 @@ class Progress {
 };
 
 int OnProgress(void* data, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
-  if (aborted.load()) return 1;
+  if (transfer::MustStop(down > 0)) return 1;
   return static_cast<Progress*>(data)->Check(down, up) ? 0 : 1;
 }
 
@@ -168,7 +167,7 @@ NoAnswer CertificateReason(CURL* easy) {
 
 // Maps a failed transfer onto the reason a user reads.
 NoAnswer FailureReason(CURL* easy, CURLcode code, const Answer& answer, const Progress& progress) {
-  if (aborted.load()) return NoAnswer::kAborted;
+  if (transfer::StopRequested() && code == CURLE_ABORTED_BY_CALLBACK) return NoAnswer::kAborted;
   if (answer.too_large) return NoAnswer::kAnswerTooLarge;
   if (code == CURLE_ABORTED_BY_CALLBACK && progress.Stopped()) return NoAnswer::kStalled;
   long connect_code = 0;
@@ -231,7 +230,9 @@ CURLcode Perform(CURLM* multi, CURL* easy) {
   {
     InFlight registered(multi);
     for (;;) {
-      if (aborted.load()) break;
+      curl_off_t arrived = 0;
+      curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &arrived);
+      if (transfer::MustStop(arrived > 0)) break;
       int running = 0;
       if (curl_multi_perform(multi, &running) != CURLM_OK) {
         result = CURLE_FAILED_INIT;
@@ -344,7 +345,7 @@ void SetOptions(CURL* h, const Request& r, Progress& progress, Answer& answer) {
 // again by itself in most such cases; where it does not, the transfer does,
 // once, on a new connection, so that an idle close never costs an exchange.
 bool DiedWhileKept(CURL* h, CURLcode result, const Progress& progress) {
-  if (aborted.load() || progress.Stopped()) return false;
+  if (transfer::StopRequested() || progress.Stopped()) return false;
   if (result != CURLE_SEND_ERROR && result != CURLE_RECV_ERROR && result != CURLE_GOT_NOTHING)
     return false;
   long connects = 0, header_bytes = 0;
@@ -361,7 +362,7 @@ TransferResult transfer::TransferUntil(
     std::optional<std::chrono::steady_clock::time_point> deadline, const std::string& url,
     const std::optional<std::string>& port, const std::optional<std::string>& proxy,
     const std::string& method, const std::string& body, std::uint64_t max_answer_bytes) {
-  if (aborted.load()) return {std::nullopt, NoAnswer::kAborted, 0};
+  if (transfer::StopRequested()) return {std::nullopt, NoAnswer::kAborted, 0};
   // curl takes zero-terminated texts: a zero byte would silently shorten them.
   if (url.find('\0') != std::string::npos || method.find('\0') != std::string::npos ||
       (proxy && proxy->find('\0') != std::string::npos))
@@ -406,11 +407,15 @@ TransferResult transfer::TransferUntil(
       curl_easy_getinfo(h, CURLINFO_PROXYAUTH_AVAIL, &offered);
       curl::RememberProxyAuth(*proxy_text, offered, status == 407 || connect_code == 407);
     }
-    if (result != CURLE_OK || aborted.load()) {
+    if (result != CURLE_OK) {
       const NoAnswer reason = FailureReason(h, result, answer, progress);
       const long shown =
           reason == NoAnswer::kProxyRefused && connect_code >= 300 ? connect_code : status;
-      return {std::nullopt, reason, static_cast<int>(shown)};
+      TransferResult failed{std::nullopt, reason, static_cast<int>(shown), {}};
+      // Part of an answer the service meant to give is kept for the caller.
+      if (status >= 200 && status <= 299 && !answer.too_large)
+        failed.partial = std::move(answer.body);
+      return failed;
     }
     // Only a proxy asks for its own credentials; the service never does.
     if (status == 407) return {std::nullopt, NoAnswer::kProxyRefused, 407};
@@ -420,10 +425,23 @@ TransferResult transfer::TransferUntil(
   }
 }
 
-void AbortTransfers() {
-  aborted.store(true);
+namespace {
+
+void WakeInFlight() {
   std::lock_guard lock(in_flight_mutex);
   for (CURLM* multi : in_flight) curl_multi_wakeup(multi);
+}
+
+}  // namespace
+
+void AbortTransfers() {
+  transfer::RequestStop(std::nullopt);
+  WakeInFlight();
+}
+
+void AbortTransfersAfterArriving(std::chrono::milliseconds grace) {
+  transfer::RequestStop(grace);
+  WakeInFlight();
 }
 
 }  // namespace platform

@@ -26,6 +26,7 @@
 #include "platform/common/transfer_backend.h"
 #include "platform/common/transfer_movement.h"
 #include "platform/common/transfer_port.h"
+#include "platform/common/transfer_stop.h"
 #include "platform/service_address.h"
 #include "platform/win32/wide.h"
 #include "platform/winhttp/no_answer_reason.h"
@@ -44,6 +45,8 @@ constexpr auto kSlice = std::chrono::milliseconds(100);
 // its context is kept until it does (freed by the last callback).
 constexpr auto kCloseGrace = std::chrono::milliseconds(500);
 
+// Set with every stop of platform/common/transfer_stop.h: proxy discovery
+// watches it too.
 std::atomic<bool> aborted{false};
 
 // One request's state, shared by the calling thread and WinHTTP's callbacks.
@@ -195,7 +198,7 @@ class Driver {
     for (;;) {
       if (ex_.completed == expected) return ex_.completed_value;
       if (ex_.failed) return Fail(ex_.error);
-      if (aborted.load()) return Stop(NoAnswer::kAborted);
+      if (transfer::MustStop(arriving_)) return Stop(NoAnswer::kAborted);
       const auto now = Clock::now();
       if (deadline_ && now >= *deadline_)
         return Stop(ex_.connected ? NoAnswer::kStalled : NoAnswer::kConnectTimeout);
@@ -209,13 +212,15 @@ class Driver {
   }
 
   void Moved(std::uint64_t bytes) { moved_ += bytes; }
+  // Bytes of the answer's body have come: a graceful stop lets it finish.
+  void Arriving() { arriving_ = true; }
   NoAnswer reason() const { return reason_; }
   DWORD error() const { return error_; }
 
  private:
   // Under the exchange's lock.
   std::optional<DWORD> Fail(DWORD error) {
-    if (aborted.load()) return Stop(NoAnswer::kAborted);
+    if (transfer::MustStop(arriving_)) return Stop(NoAnswer::kAborted);
     error_ = error;
     winhttp::FailedRequest failed;
     failed.error = error;
@@ -236,6 +241,7 @@ class Driver {
   bool through_proxy_;
   transfer::MovementWatch movement_;
   std::uint64_t moved_ = 0;  // both directions together
+  bool arriving_ = false;
   NoAnswer reason_ = NoAnswer::kOther;
   DWORD error_ = 0;
 };
@@ -282,8 +288,9 @@ bool SendAndReceive(Exchange& ex, Driver& driver, bool whole = false) {
 
 // Reads the answer body, dropping it beyond `max_answer`; each read takes
 // only what has arrived, so no read blocks.
+// On a failure after part of the body came, that part goes to `partial`.
 std::optional<std::string> ReadBody(Exchange& ex, Driver& driver, std::uint64_t max_answer,
-                                    NoAnswer& too_large) {
+                                    NoAnswer& too_large, std::string& partial) {
   const auto announced = ContentLength(ex.request);
   if (announced && *announced > max_answer) {
     too_large = NoAnswer::kAnswerTooLarge;
@@ -300,19 +307,28 @@ std::optional<std::string> ReadBody(Exchange& ex, Driver& driver, std::uint64_t 
     const auto available = driver.Run(WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE, [&] {
       return WinHttpQueryDataAvailable(ex.request, nullptr) != FALSE;
     });
-    if (!available) return std::nullopt;
+    if (!available) {
+      partial = std::move(answer);
+      return std::nullopt;
+    }
     DWORD got = 0;
     if (*available > 0) {
       const DWORD size = std::min<DWORD>(*available, static_cast<DWORD>(ex.buffer.size()));
       const auto read = driver.Run(WINHTTP_CALLBACK_STATUS_READ_COMPLETE, [&] {
         return WinHttpReadData(ex.request, ex.buffer.data(), size, nullptr) != FALSE;
       });
-      if (!read) return std::nullopt;
+      if (!read) {
+        partial = std::move(answer);
+        return std::nullopt;
+      }
       got = std::min(*read, size);
     }
     if (got == 0) {
       // A connection that ends before the announced length is no answer.
-      if (announced && *announced != answer.size()) return std::nullopt;
+      if (announced && *announced != answer.size()) {
+        partial = std::move(answer);
+        return std::nullopt;
+      }
       return answer;
     }
     if (answer.size() + got > max_answer) {
@@ -326,6 +342,7 @@ std::optional<std::string> ReadBody(Exchange& ex, Driver& driver, std::uint64_t 
       return std::nullopt;
     }
     driver.Moved(got);
+    driver.Arriving();
   }
 }
 
@@ -416,6 +433,7 @@ struct Request {
 
 struct Attempt {
   std::optional<std::string> answer;
+  std::string partial;  // of an answer that did not end cleanly
   NoAnswer reason = NoAnswer::kOther;
   DWORD status = 0;
   bool died = false;  // the connection ended before a byte of an answer came
@@ -487,7 +505,8 @@ Attempt RunRequest(HINTERNET connection, const Request& r, bool fresh) {
     } else if (winhttp::ReasonOfStatus(attempt.status) != NoAnswer::kNone) {
       attempt.reason = winhttp::ReasonOfStatus(attempt.status);
     } else {
-      attempt.answer = ReadBody(*ex, driver, r.limits.max_answer_bytes, attempt.reason);
+      attempt.answer =
+          ReadBody(*ex, driver, r.limits.max_answer_bytes, attempt.reason, attempt.partial);
       if (!attempt.answer && attempt.reason != NoAnswer::kAnswerTooLarge)
         attempt.reason = driver.reason();
     }
@@ -503,7 +522,7 @@ TransferResult transfer::TransferUntil(
     const std::optional<std::string>& port, const std::optional<std::string>& proxy,
     const std::string& method, const std::string& body, std::uint64_t max_answer_bytes) {
   TransferResult result;
-  if (aborted.load()) {
+  if (transfer::StopRequested()) {
     result.reason = NoAnswer::kAborted;
     return result;
   }
@@ -552,25 +571,30 @@ TransferResult transfer::TransferUntil(
   Attempt attempt = RunRequest(connection, request, false);
   // A kept connection the service closed while it lay idle shows only when
   // used: nothing comes back. The request goes once more, on a new one.
-  if (attempt.died && winhttp::HasAnswered(connection) && !aborted.load())
+  if (attempt.died && winhttp::HasAnswered(connection) && !transfer::StopRequested())
     attempt = RunRequest(connection, request, true);
   result.http_status = static_cast<int>(attempt.status);
-  if (aborted.load()) {
-    result.reason = NoAnswer::kAborted;
-  } else if (attempt.answer) {
+  if (attempt.answer) {
     winhttp::NoteAnswered(connection);
     result.body = std::move(attempt.answer);
     result.reason = NoAnswer::kNone;
     return result;
-  } else {
-    result.reason = attempt.reason;
   }
+  result.reason = transfer::StopRequested() && attempt.reason == NoAnswer::kOther
+                      ? NoAnswer::kAborted
+                      : attempt.reason;
+  result.partial = std::move(attempt.partial);
   // The proxy discovery named may be what failed.
   if (result.reason != NoAnswer::kAborted) winhttp::RediscoverProxies();
   return result;
 }
 
 void AbortTransfers() {
+  AbortTransfersAfterArriving(std::chrono::milliseconds(0));
+}
+
+void AbortTransfersAfterArriving(std::chrono::milliseconds grace) {
+  transfer::RequestStop(grace);
   aborted.store(true);
   std::lock_guard lock(waiting_mutex);
   for (Exchange* ex : waiting) {

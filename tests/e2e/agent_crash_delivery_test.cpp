@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "tests/e2e/agent_fixture.h"
+#include "tests/support/hostile_peer.h"
 
 namespace kovalo {
 namespace {
@@ -94,6 +95,32 @@ TEST_F(AgentCrashDeliveryTest, AKillAtEveryStepOfStoringLosesNothingAndRepeatsNo
     agent.Wait(std::chrono::seconds(30));
     EXPECT_EQ(Downloads(), c.expected) << "nothing came twice later on";
   }
+}
+
+// The end of the session (or the setup's close request) while an answer is
+// arriving: it may finish, and its booking is stored before the agent ends.
+TEST_F(AgentCrashDeliveryTest, AQuitWhileAnAnswerArrivesStoresItsBookingFirst) {
+  // About 4 s for the whole answer, a piece every 200 ms.
+  testing::HostilePeer slow("/drip?answer=1&bytes=1000&piece=50&every_ms=200");
+  ASSERT_TRUE(slow.Running());
+  Configure();
+  testing::ChildProcess agent;
+  testing::ChildLaunch launch = AgentLaunch("agent");
+  for (auto& [name, value] : launch.env)
+    if (name == "KOVALO_SERVICE_URL") value = slow.BaseUrl();
+  ASSERT_TRUE(agent.Start(launch));
+  ASSERT_TRUE(Eventually([&] { return slow.DrippedSoFar() >= 100; }, std::chrono::seconds(90)))
+      << StartReport(agent);
+  agent.Kill(SIGTERM);
+  EXPECT_EQ(agent.Wait(std::chrono::seconds(30)), 0) << StartReport(agent);
+  EXPECT_EQ(slow.LastSent(), 1000u) << "the answer was let finish";
+  EXPECT_EQ(Downloads(), std::set<std::string>{"langsam.txt"});
+  const std::string booking = testing::ReadBytes(data_ + "download/langsam.txt");
+  EXPECT_EQ(booking.size(),
+            1000u - std::string("agent=1&serial=4711&files=1&file1=langsam.txt&txt1=").size());
+  EXPECT_EQ(booking.find_first_not_of('z'), std::string::npos);
+  EXPECT_TRUE(InboxEmpty());
+  EXPECT_NE(testing::ReadBytes(data_ + "journal.log").find("beendet"), std::string::npos);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "agent/exchange/room.h"
 #include "platform/files.h"
 #include "tests/exchange/exchange_fixture.h"
+#include "tests/support/hostile_peer.h"
 
 namespace kovalo {
 namespace {
@@ -172,6 +173,28 @@ TEST_F(DurableDownloadTest, AHeldFileNeverReplacesANewerFileOfTheSameName) {
   EXPECT_TRUE(DownloadHousekeeping());
   EXPECT_EQ(Read(downloads_ + "frisch.txt"), "neu");
   EXPECT_FALSE(fs::exists(downloads_ + "frisch (2).txt"));
+}
+
+TEST_F(DurableDownloadTest, AnAnswerCutOffIsKeptRawAndNothingOfItIsDecoded) {
+  // The whole answer, then the connection ends although more was announced:
+  // the service counts its files as handed out.
+  testing::HostilePeer peer("/sized?bytes=300&announce=500");
+  ASSERT_TRUE(peer.Running());
+  setenv("KOVALO_SERVICE_URL", peer.BaseUrl().c_str(), 1);
+  Tick();
+  EXPECT_FALSE(SERVER_OK);
+  EXPECT_TRUE(Names(downloads_).empty()) << "never decoded into the download folder";
+  const std::string kept = Holding() + kIncompleteFolderName + "/";
+  const std::set<std::string> files = Names(kept);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(Read(kept + *files.begin()), std::string(300, 'y'));
+  const std::vector<std::string> journal = JournalLines();
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal[0], "Download unvollst\xE4ndige Antwort, 300 Bytes, aufbewahrt in [" + kept +
+                            *files.begin() + "]");
+  EXPECT_EQ(FILES_IN_DOWNLOAD(), 0) << "the kept answer is no booking waiting";
+  EXPECT_TRUE(DownloadHousekeeping() == false) << "nor delivered as one";
+  EXPECT_TRUE(Names(downloads_).empty());
 }
 
 // A small file system of its own, full on demand. Needs the right to mount.

@@ -88,4 +88,13 @@ std::optional<std::uint64_t> HostilePeer::LastSent() const {
   return sent;
 }
 
+std::uint64_t HostilePeer::DrippedSoFar() const {
+  std::istringstream lines(Log());
+  std::uint64_t sent = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("sent ", 0) == 0) sent = std::strtoull(line.substr(5).c_str(), nullptr, 10);
+  }
+  return sent;
+}
+
 }  // namespace kovalo::testing

@@ -1,6 +1,7 @@
 // A loopback HTTP peer that misbehaves on purpose (tests/support/
 // hostile_peer.py): an answer body without end, one that drips a byte now
-// and then, or one of an exact size, picked by the request's path.
+// and then, or one of an exact size (or shorter than it announces), picked by
+// the request's path.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,10 @@ class HostilePeer {
   int Ended() const;
   // Body bytes written for the answer that ended last; nothing before one has.
   std::optional<std::uint64_t> LastSent() const;
+  // Body bytes a dripping answer has written so far (0 before its first).
+  // "/drip?answer=1&bytes=N..." drips a download answer handing out one
+  // booking, "langsam.txt", whose content is "z"s up to N bytes in all.
+  std::uint64_t DrippedSoFar() const;
 
  private:
   std::string Log() const;

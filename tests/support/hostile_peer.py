@@ -30,6 +30,7 @@ GIVE_UP = 3 << 29  # 1.5 GiB
 BLOCK = 64 << 10
 
 default_paths = ["/endless"]
+ANSWER_HEAD = b"agent=1&serial=4711&files=1&file1=langsam.txt&txt1="
 turn = 0
 log_lock = threading.Lock()
 
@@ -112,7 +113,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def sized(self, q):
         n = q.get("bytes", 0)
-        self.head(n if q.get("length", 1) == 1 else None)
+        # announce: a length larger than what comes, then the connection ends
+        self.head(q.get("announce", n) if q.get("length", 1) == 1 else None)
         left = n
         while left > 0:
             piece = min(left, BLOCK)
@@ -123,11 +125,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         n = q.get("bytes", 1000)
         piece = max(1, q.get("piece", 1))
         every = q.get("every_ms", 3000) / 1000.0
+        # answer=1: the bytes are a download answer of the service that hands
+        # out one booking, langsam.txt, whose content fills the rest.
+        data = b"z" * n
+        if q.get("answer", 0) == 1:
+            data = ANSWER_HEAD + b"z" * max(0, n - len(ANSWER_HEAD))
+            n = len(data)
         self.head(n)
         first = q.get("first", piece)
         while self.sent < n:
             size = first if self.sent == 0 else piece
-            self.body(b"z" * min(size, n - self.sent))
+            self.body(data[self.sent:self.sent + min(size, n - self.sent)])
+            log("sent %d" % self.sent)
             if self.sent < n:
                 time.sleep(every)
 
