@@ -6,9 +6,14 @@
 
 namespace kovalo {
 
+// The exit status of a start that ended on purpose without running: another
+// agent runs, or its lock cannot be taken. An orderly end is 0.
+inline constexpr int kExitNotStarted = 1;
+
 // The program's entry point; `pa` is the first command-line argument.
+// With `open_settings`, the settings window opens once the agent runs.
 // Never returns.
-[[noreturn]] void Main(std::optional<std::string> pa);
+[[noreturn]] void Main(std::optional<std::string> pa, bool open_settings = false);
 
 // True when the first argument asks for test mode.
 bool IsTestMode(const std::optional<std::string>& pa);

@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Aufruf: kovalo_agent [test=ja]\n"
+    "        kovalo_agent --einstellungen\n"
     "        kovalo_agent --autostart[=status|on|off]\n"
     "        kovalo_agent --version\n";
 

@@ -93,6 +93,10 @@ class SavedFocus {
 };
 SavedFocus SetAppFocus(Dialog& dialog);
 
+// Runs `op` on the GUI thread, in order with the window operations asked
+// before it; from another thread without waiting for it. Any thread.
+void RunOnGuiThread(std::function<void()> op);
+
 // Carries out the window operations queued so far (tests; the GUI thread
 // does this on its own while its event loop runs).
 void FlushQueuedOperations();
