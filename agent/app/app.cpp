@@ -1,6 +1,7 @@
 #include "agent/app/app.h"
 
 #include "agent/app/main_window.h"
+#include "agent/app/monitor.h"
 #include "agent/app/settings_request.h"
 #include "agent/app/tick.h"
 #include "agent/foundation/text_helpers.h"
@@ -84,6 +85,10 @@ void Main(std::optional<std::string> pa, bool open_settings) {
   STOP_FILE = std::move(lock.lock);
   Journal(JournalTopic::kAgent, std::string("gestartet, Version ") + KOVALO_VERSION_TEXT +
                                     (TESTBETRIEB ? " TESTBETRIEB" : ""));
+  PrepareCrashRecords();
+  // A tick that throws goes on at the next one; the journal says what it was.
+  platform::SetTimerErrorHook(
+      [](const std::string& what) { Journal(JournalTopic::kAgent, "Fehler im Takt: " + what); });
 
   std::shared_ptr<platform::gui::Dialog> oDlg = CreateMainWindow();
   MainDrawingArea drawingArea(oDlg.get());

@@ -6,9 +6,10 @@
 
 namespace kovalo {
 
-// The exit status of a start that ended on purpose without running: another
-// agent runs, or its lock cannot be taken. An orderly end is 0.
-inline constexpr int kExitNotStarted = 1;
+// The exit status of an agent run that ended on purpose without running:
+// another agent runs, or its lock cannot be taken. Its monitor ends with 1.
+// An orderly end is 0; anything else is a crash to the monitor.
+inline constexpr int kExitNotStarted = 76;
 
 // The program's entry point; `pa` is the first command-line argument.
 // With `open_settings`, the settings window opens once the agent runs.
