@@ -1,5 +1,6 @@
 #include "agent/app/monitor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -31,6 +32,37 @@ constexpr auto kLongestPause = std::chrono::seconds(8);
 constexpr int kRecordsKept = 3;
 
 constexpr const char* kGivenUpNote = "neustart_aufgegeben.txt";
+// The newest record the journal has a line about.
+constexpr const char* kReportedNote = "gemeldet.txt";
+
+// The newest crash record's name without its extension; empty when none.
+std::string NewestRecord() {
+  std::string newest;
+  for (const std::string& name : platform::ListFolder(CrashFolder())) {
+    if (!name.starts_with("absturz-") || !(name.ends_with(".txt") || name.ends_with(".dmp")))
+      continue;
+    newest = std::max(newest, name.substr(0, name.size() - 4));
+  }
+  return newest;
+}
+
+void NoteReported(const std::string& record) {
+  if (!record.empty()) platform::ReplaceFileWhole(CrashFolder() + kReportedNote, record);
+}
+
+// What the record says ended the run: its signal or exception.
+std::string CauseIn(const std::string& record) {
+  std::string text;
+  platform::ReadWholeFile(CrashFolder() + record + ".txt", text);
+  for (const char* label : {"Signal: ", "Ausnahme: "}) {
+    const std::size_t at = text.find(label);
+    if (at == std::string::npos) continue;
+    const std::size_t from = at + std::string(label).size();
+    const std::string word = text.substr(from, text.find_first_of(" \r\n", from) - from);
+    return std::string(label) == "Signal: " ? word : "Ausnahme " + word;
+  }
+  return "Absturz";
+}
 
 // An end that a start again would undo: the user or the system wanted it.
 bool EndedOnPurpose(const platform::RunEnd& end) {
@@ -90,6 +122,7 @@ bool BecomeMonitorUnlessAgentRun() {
       platform::EndProcess(0);
     }
     Journal(JournalTopic::kAgent, "vorheriger Lauf unerwartet beendet: " + end.cause);
+    NoteReported(NewestRecord());
     platform::PruneCrashRecords(CrashFolder(), kRecordsKept);
 
     const auto now = Clock::now();
@@ -109,6 +142,16 @@ bool BecomeMonitorUnlessAgentRun() {
 
 void PrepareCrashRecords() {
   platform::RecordCrashes(CrashFolder(), KOVALO_VERSION_TEXT);
+  // A crash that no monitor saw (one run without it, or a monitor that
+  // went down with it) is journaled now, from its record.
+  const std::string newest = NewestRecord();
+  std::string reported;
+  platform::ReadWholeFile(CrashFolder() + kReportedNote, reported);
+  if (!newest.empty() && newest != reported) {
+    Journal(JournalTopic::kAgent, "vorheriger Lauf unerwartet beendet: " + CauseIn(newest));
+    NoteReported(newest);
+    platform::PruneCrashRecords(CrashFolder(), kRecordsKept);
+  }
   const std::string note = CrashFolder() + kGivenUpNote;
   if (!platform::FileExists(note)) return;
   platform::EraseFile(note);

@@ -77,6 +77,12 @@ TEST_F(AgentRestartTest, AFatalSignalBringsTheAgentBackWithAJournalLineAndACrash
         << JournalText();
   }
   EXPECT_EQ(SquareColour(), "00FFFF");
+  const std::string journal = JournalText();
+  std::size_t lines = 0;
+  for (std::size_t at = journal.find("unerwartet"); at != std::string::npos;
+       at = journal.find("unerwartet", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 2u) << "one line per crash, not again at the restart: " << journal;
   const std::vector<std::string> records = CrashRecords();
   ASSERT_EQ(records.size(), 2u);
   const std::string first = testing::ReadBytes(data_ + "absturz/" + records[0]);
@@ -142,6 +148,37 @@ TEST_F(AgentRestartTest, TheEndOfTheSessionEndsTheMonitorToo) {
   EXPECT_EQ(agent.Wait(60s), 0) << "no agent to bring back without a display";
   EXPECT_NE(JournalText().find("beendet mit der Sitzung"), std::string::npos) << JournalText();
   EXPECT_EQ(JournalText().find("unerwartet"), std::string::npos) << JournalText();
+}
+
+TEST_F(AgentRestartTest, ACrashNoMonitorSawIsJournaledAtTheNextStart) {
+  Configure();
+  {
+    testing::ChildLaunch alone = AgentLaunch("alone");
+    alone.env.emplace_back("KOVALO_OHNE_UEBERWACHUNG", "1");
+    testing::ChildProcess agent;
+    ASSERT_TRUE(agent.Start(alone));
+    ASSERT_TRUE(Eventually([&] { return Exists(data_ + "kovalo.blk"); }, 60s))
+        << StartReport(agent, "alone");
+    EXPECT_EQ(RunOf(agent.Pid()), -1) << "no monitor, no child";
+    agent.Kill(SIGSEGV);
+    EXPECT_EQ(agent.Wait(30s), 128 + SIGSEGV);
+  }
+  ASSERT_EQ(CrashRecords().size(), 1u);
+  EXPECT_EQ(JournalText().find("unerwartet"), std::string::npos);
+
+  for (int start = 1; start <= 2; ++start) {
+    testing::ChildProcess next;
+    ASSERT_TRUE(StartAgent(next, "next" + std::to_string(start)));
+    ASSERT_GT(NextRun(next.Pid(), -1), 0) << StartReport(next, "next" + std::to_string(start));
+    next.Kill(SIGTERM);
+    EXPECT_EQ(next.Wait(30s), 0);
+  }
+  const std::string journal = JournalText();
+  const std::string crash_line = "vorheriger Lauf unerwartet beendet: SIGSEGV";
+  const std::size_t line = journal.find(crash_line);
+  ASSERT_NE(line, std::string::npos) << journal;
+  EXPECT_EQ(journal.find("unerwartet", line + crash_line.size()), std::string::npos)
+      << "once, " << journal;
 }
 
 TEST_F(AgentRestartTest, ACrashLoopGivesUpAndTheNextStartSaysSo) {
