@@ -26,13 +26,33 @@ std::wstring Variable(const wchar_t* name) {
   return n > 0 && n < 32 ? std::wstring(buffer, n) : std::wstring();
 }
 
+// The mark as the monitor left it, read once and then taken out of the
+// environment: whatever the agent starts (a browser, from which a setup may
+// start the agent again) must not pass for a run.
+struct Mark {
+  bool run = false;
+  bool restart = false;
+};
+const Mark& TheMark() {
+  static const Mark mark = [] {
+    Mark m;
+    const std::wstring value = Variable(kRunMark);
+    m.run = !value.empty();
+    m.restart = value == kRestartValue;
+    if (m.run) SetEnvironmentVariableW(kRunMark, nullptr);
+    return m;
+  }();
+  return mark;
+}
+
 }  // namespace
 
 bool IsAgentRun() {
-  return !Variable(kRunMark).empty() || !Variable(L"KOVALO_OHNE_UEBERWACHUNG").empty();
+  return TheMark().run || !Variable(L"KOVALO_OHNE_UEBERWACHUNG").empty();
 }
 
 Launched LaunchAgentRun(bool restart) {
+  TheMark();
   std::vector<wchar_t> program(32768);
   const DWORD length = GetModuleFileNameW(nullptr, program.data(), 32768);
   if (length == 0 || length >= 32768) return Launched::kFailed;
@@ -53,7 +73,7 @@ Launched LaunchAgentRun(bool restart) {
 }
 
 bool IsRestartRun() {
-  return Variable(kRunMark) == kRestartValue;
+  return TheMark().restart;
 }
 
 RunEnd WaitForAgentRun() {
