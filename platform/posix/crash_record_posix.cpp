@@ -81,7 +81,7 @@ const char* NameOf(int sig) {
   }
 }
 
-// Days since 1970-01-01 to a civil date (Howard Hinnant's algorithm).
+// Days since 1970-01-01 to a civil date (proleptic Gregorian, by eras of 400 years).
 void CivilFromDays(long z, long* y, unsigned* m, unsigned* d) {
   z += 719468;
   const long era = (z >= 0 ? z : z - 146096) / 146097;

@@ -5,9 +5,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -85,6 +87,18 @@ TEST_F(AgentRestartTest, AFatalSignalBringsTheAgentBackWithAJournalLineAndACrash
   EXPECT_EQ(lines, 2u) << "one line per crash, not again at the restart: " << journal;
   const std::vector<std::string> records = CrashRecords();
   ASSERT_EQ(records.size(), 2u);
+  // Named for the local time of the crash: the date of now, or of a minute
+  // ago for a test that ran over midnight.
+  const auto day = [](std::time_t at) {
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d", std::localtime(&at));
+    return std::string(text);
+  };
+  const std::time_t now = std::time(nullptr);
+  for (const std::string& name : records) {
+    EXPECT_TRUE(std::regex_match(name, std::regex("absturz-[0-9]{8}-[0-9]{6}\\.txt"))) << name;
+    EXPECT_TRUE(name.substr(8, 8) == day(now) || name.substr(8, 8) == day(now - 60)) << name;
+  }
   const std::string first = testing::ReadBytes(data_ + "absturz/" + records[0]);
   EXPECT_NE(first.find("Signal: SIGSEGV (11)"), std::string::npos) << first;
   EXPECT_NE(first.find("Backtrace"), std::string::npos) << first;
@@ -108,7 +122,8 @@ TEST_F(AgentRestartTest, ALostDisplayConnectionWhileTheSessionGoesOnBringsItBack
   ASSERT_FALSE(square.empty());
   OnDisplay("xkill -id " + square.substr(0, square.find('\n')));
   ASSERT_GT(NextRun(agent.Pid(), run), 0) << StartReport(agent);
-  EXPECT_NE(JournalText().find("vorheriger Lauf unerwartet beendet: Exit-Status 1"),
+  // Status 1 from the toolkit (a leak checker may turn it into its own).
+  EXPECT_NE(JournalText().find("vorheriger Lauf unerwartet beendet: Exit-Status "),
             std::string::npos)
       << JournalText();
   agent.Kill(SIGTERM);

@@ -3,6 +3,7 @@
 // agent again; a close request ends both for good.
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <vector>
 
 #include "tests/wine/wine_fixture.h"
@@ -55,6 +56,8 @@ TEST_F(WineCrashTest, AnAccessViolationLeavesADumpAndTheAgentComesBack) {
 
   const std::vector<std::string> dumps = Records(".dmp");
   ASSERT_EQ(dumps.size(), 1u);
+  EXPECT_TRUE(std::regex_match(dumps[0], std::regex("absturz-[0-9]{8}-[0-9]{6}\\.dmp")))
+      << dumps[0];
   EXPECT_TRUE(testing::ReadBytes(data_ + "absturz/" + dumps[0]).starts_with("MDMP"))
       << "a minidump";
   const std::vector<std::string> texts = Records(".txt");
