@@ -72,7 +72,7 @@ bool Within(std::chrono::seconds limit, const std::function<bool()>& done) {
   return true;
 }
 
-// The processes of this computer that run the agent: Wine shows a Windows
+// The processes of this Wine prefix that run the agent: Wine shows a Windows
 // program's own path as the first word of its command line.
 std::set<int> AgentProcesses() {
   std::set<int> found;
@@ -84,6 +84,10 @@ std::set<int> AgentProcesses() {
     first = first.substr(0, first.find('\0'));
     std::transform(first.begin(), first.end(), first.begin(),
                    [](unsigned char c) { return std::tolower(c); });
+    // Only this prefix's: other builds on the machine may run their agents.
+    const std::string env = ReadBytes(entry.path().string() + "/environ");
+    const std::string prefix = "WINEPREFIX=" + kovalo::wine::WineEnvironment().front().second;
+    if (env.find(prefix + '\0') == std::string::npos) continue;
     if (first.ends_with("kovalo_agent.exe")) found.insert(std::stoi(pid));
   }
   return found;
