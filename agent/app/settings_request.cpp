@@ -15,8 +15,12 @@ bool g_settings_open = false;  // GUI thread
 }  // namespace
 
 void OpenSettings(platform::gui::Dialog* oDlg) {
-  // The window is modal: a second one would run inside the first one's loop.
-  if (g_settings_open) return;
+  // The window is modal: a second one would run inside the first one's
+  // loop. The open one (or what it opened in turn) comes to the front.
+  if (g_settings_open) {
+    platform::gui::RaiseModalWindow();
+    return;
+  }
   g_settings_open = true;
   Konfigfenster(oDlg);
   g_settings_open = false;

@@ -1,6 +1,9 @@
 // A second start: it paints nothing over the running agent's square, and with
 // --einstellungen it has the running agent open its settings window instead.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "tests/e2e/agent_fixture.h"
@@ -25,6 +28,28 @@ class SecondStartTest : public AgentTest {
   int SettingsWindows() const {
     const std::string ids = OnDisplay("xdotool search --onlyvisible --name '^Kovalo Agent 1.0.5$'");
     return ids.empty() ? 0 : 1 + static_cast<int>(std::count(ids.begin(), ids.end(), '\n'));
+  }
+  // Whether the settings window lies above the shown window of that name in
+  // the X server's stacking order (no window manager: top-level windows are
+  // the root's children, which xwininfo lists top first); nothing while either is
+  // missing.
+  std::optional<bool> SettingsAbove(const std::string& name) const {
+    const std::string settings =
+        OnDisplay("xdotool search --onlyvisible --name '^Kovalo Agent 1.0.5$' | head -1");
+    const std::string other =
+        OnDisplay("xdotool search --onlyvisible --name '^" + name + "$' | head -1");
+    if (settings.empty() || other.empty()) return std::nullopt;
+    std::istringstream tree(OnDisplay("xwininfo -root -children"));
+    int at = 0, settings_at = -1, other_at = -1;
+    char hex[32];
+    for (std::string line; std::getline(tree, line); ++at) {
+      if (std::sscanf(line.c_str(), " %31s", hex) != 1) continue;
+      const unsigned long id = std::strtoul(hex, nullptr, 16);
+      if (id == std::stoul(settings)) settings_at = at;
+      if (id == std::stoul(other)) other_at = at;
+    }
+    if (settings_at < 0 || other_at < 0) return std::nullopt;
+    return settings_at < other_at;
   }
   testing::ChildLaunch SettingsLaunch(const std::string& log_name) const {
     testing::ChildLaunch launch = AgentLaunch(log_name);
@@ -75,13 +100,27 @@ TEST_F(SecondStartTest, SettingsOptionOpensTheRunningAgentsWindowOnce) {
   StartFirst(first);
   ASSERT_EQ(SettingsWindows(), 0);
 
+  // Between the two requests another program's window covers the settings
+  // window: the second request brings it back on top.
+  testing::ChildProcess cover;
   for (int round = 1; round <= 2; ++round) {
     testing::ChildProcess ask;
     ASSERT_TRUE(ask.Start(SettingsLaunch("ask" + std::to_string(round))));
     EXPECT_EQ(ask.Wait(30s), 0) << "the request is handed over and the asking start ends";
     ASSERT_TRUE(Eventually([&] { return SettingsWindows() == 1; }, 60s))
         << "round " << round << ", " << StartReport(first, "first");
+    if (round == 1) {
+      testing::ChildLaunch logo = testing::Command("xlogo", {"-geometry", "1200x800+360+140"});
+      logo.env = {{"DISPLAY", xvfb_.Display()}};
+      ASSERT_TRUE(cover.Start(logo));
+      ASSERT_TRUE(
+          Eventually([&] { return SettingsAbove("xlogo") == std::optional<bool>(false); }, 60s))
+          << "the cover lies over the settings window";
+    }
   }
+  EXPECT_TRUE(Eventually([&] { return SettingsAbove("xlogo") == std::optional<bool>(true); }, 60s))
+      << "the request brought the open settings window to the front";
+  cover.Stop();
   EXPECT_EQ(Squares(), 1);
   EXPECT_EQ(SettingsWindows(), 1) << "a second request opens no second window";
   if (const char* keep = std::getenv("KOVALO_SHOT_DIR"))
