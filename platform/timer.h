@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace platform {
 
@@ -15,5 +16,12 @@ using TimerBlock = std::function<void()>;
 // runs. Intervals are measured from the start of one run to the start of the
 // next; a run that takes longer delays the next one.
 void SetTimerEvent(int hundredths, TimerBlock block);
+
+// What a run of the block that ended with an exception is handed to, on the
+// worker thread: the exception's text ("unbekannte Ausnahme" for one that
+// is no std::exception). Later runs come all the same. Without a hook the
+// exception goes unseen.
+using TimerErrorHook = std::function<void(const std::string& what)>;
+void SetTimerErrorHook(TimerErrorHook hook);
 
 }  // namespace platform

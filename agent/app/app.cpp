@@ -3,6 +3,8 @@
 #include <chrono>
 
 #include "agent/app/main_window.h"
+#include "agent/app/monitor.h"
+#include "agent/app/settings_request.h"
 #include "agent/app/tick.h"
 #include "agent/exchange/download.h"
 #include "agent/exchange/folder_work.h"
@@ -62,29 +64,23 @@ bool IsTestMode(const std::optional<std::string>& pa) {
   return AllTrim(pa.value_or("")).find("test=ja") != std::string::npos;
 }
 
-void Main(std::optional<std::string> pa) {
+void Main(std::optional<std::string> pa, bool open_settings) {
   SetQuitProcedure(Shutdown);
   TESTBETRIEB = IsTestMode(pa);
 
-  std::shared_ptr<platform::gui::Dialog> oDlg = CreateMainWindow();
-  MainDrawingArea drawingArea(oDlg.get());
-  // Docking, another primary screen or a remote session of another size
-  // would leave the square mid-screen or nowhere: back to its corner.
-  platform::gui::OnScreensChanged([dlg = oDlg.get()] {
-    platform::gui::PlaceWindow(*dlg,
-                               TopRightPos(dlg->Bounds().size, platform::gui::PrimaryScreen()));
-  });
-
+  // No window before the lock: a second start must not paint a square over
+  // the running agent's (hiding its colour) before it learns that it is
+  // the second. Until the square exists, an end goes without one.
   // Without APPDATA the desktop's per-user data folder takes its place.
   const std::optional<std::string> folder = platform::DataFolder();
   if (!folder) {
     platform::gui::ShowMessageBox(
         "Der Datenordner ist unbekannt: weder APPDATA noch HOME sind gesetzt.");
-    AppQuit(oDlg.get());
+    AppQuit(nullptr);
   }
   FILEPATH = *folder;
 
-  aConf = READ_CONFIG(oDlg.get());
+  aConf = READ_CONFIG(nullptr);
   INFO_ANZEIGEN = aConf->r("disp_info", "j").Text() == "j";
   FEHLER_WIEDERHOLT_ANZEIGEN = aConf->r("disp_err_c", "j").Text() == "j";
 
@@ -102,18 +98,36 @@ void Main(std::optional<std::string> pa) {
           "Der Kovalo Agent kann nicht starten", platform::CodePage::Local);
     }
     // The file stays untouched, whoever holds it: no AppQuit here.
-    platform::EndProcess(1);
+    platform::EndProcess(kExitNotStarted);
   }
   STOP_FILE = std::move(lock.lock);
   Journal(JournalTopic::kAgent, std::string("gestartet, Version ") + KOVALO_VERSION_TEXT +
                                     (TESTBETRIEB ? " TESTBETRIEB" : ""));
+  PrepareCrashRecords();
+  // A tick that throws goes on at the next one; the journal says what it was.
+  platform::SetTimerErrorHook(
+      [](const std::string& what) { Journal(JournalTopic::kAgent, "Fehler im Takt: " + what); });
+
+  std::shared_ptr<platform::gui::Dialog> oDlg = CreateMainWindow();
+  MainDrawingArea drawingArea(oDlg.get());
+  // Docking, another primary screen or a remote session of another size
+  // would leave the square mid-screen or nowhere: back to its corner.
+  platform::gui::OnScreensChanged([dlg = oDlg.get()] {
+    platform::gui::PlaceWindow(*dlg,
+                               TopRightPos(dlg->Bounds().size, platform::gui::PrimaryScreen()));
+  });
+  AnswerSettingsRequests(oDlg.get());
 
   // Only the prompt looks at the customer number here: every request takes
   // it afresh from the key it sends, so a key typed now counts at once.
   if (SerialOf(aConf->r("key", "").Text()).empty()) {
     drawingArea.ShowKeyMissing();
     platform::gui::ShowMessageBox("Bitte Kundenschluessel eingeben");
-    Konfigfenster(oDlg.get());
+    OpenSettings(oDlg.get());
+  } else if (open_settings) {
+    // Started for the settings while no agent ran: the timer starts once
+    // the window is closed, as after the prompt.
+    OpenSettings(oDlg.get());
   }
 
   AKN_ERRORS = Assoc::New();

@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Aufruf: kovalo_agent [test=ja]\n"
+    "        kovalo_agent --einstellungen\n"
     "        kovalo_agent --autostart[=status|on|off]\n"
     "        kovalo_agent --version\n"
     "        kovalo_agent --support-report [DATEI]\n";

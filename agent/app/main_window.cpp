@@ -1,5 +1,6 @@
 #include "agent/app/main_window.h"
 
+#include "agent/app/settings_request.h"
 #include "agent/exchange/status_colour.h"
 #include "agent/state/quit.h"
 #include "agent/state/state.h"
@@ -102,7 +103,7 @@ std::shared_ptr<platform::gui::Dialog> CreateMainWindow() {
   oDlg->OnClose([self] { AppQuit(self); });
   oDlg->SetBackground(kColourAfterStart);
   oDlg->SetToolTip(StatusToolTip(kColourAfterStart, ""));
-  oDlg->OnMouseDown([self] { Konfigfenster(self); });
+  oDlg->OnMouseDown([self] { OpenSettings(self); });
   oDlg->OnQuit([self] { AppQuit(self); });
   oDlg->Show();
   return oDlg;

@@ -105,6 +105,15 @@ class SavedFocus {
 };
 SavedFocus SetAppFocus(Dialog& dialog);
 
+// Runs `op` on the GUI thread, in order with the window operations asked
+// before it; from another thread without waiting for it. Any thread.
+void RunOnGuiThread(std::function<void()> op);
+
+// Brings the window that is modal right now (the newest one that takes
+// input while it blocks the others) to the front, restored when minimised,
+// with the input focus. False when no window is modal. GUI thread.
+bool RaiseModalWindow();
+
 // Carries out the window operations queued so far (tests; the GUI thread
 // does this on its own while its event loop runs).
 void FlushQueuedOperations();

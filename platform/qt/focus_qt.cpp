@@ -58,4 +58,14 @@ SavedFocus SetAppFocus(Dialog& dialog) {
   return saved;
 }
 
+bool RaiseModalWindow() {
+  qt::Drain();
+  QWidget* window = QApplication::activeModalWidget();
+  if (window == nullptr) return false;
+  if (window->isMinimized()) window->showNormal();
+  window->raise();
+  window->activateWindow();
+  return true;
+}
+
 }  // namespace platform::gui

@@ -2,14 +2,26 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 
 namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+std::mutex& HookMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+TimerErrorHook& Hook() {
+  static TimerErrorHook hook;
+  return hook;
+}
 
 struct TimerState {
   std::mutex mutex;
@@ -41,10 +53,29 @@ void RunWorker(const std::shared_ptr<TimerState>& state) {
     if (state->next_run < Clock::now()) state->next_run = Clock::now();
     state->running = true;
     lock.unlock();
+    // The block's failure must not end the worker, and with it every later
+    // run; it is told instead.
+    std::string failure;
     try {
       if (block && *block) (*block)();
+    } catch (const std::exception& e) {
+      failure = e.what();
+      if (failure.empty()) failure = "Ausnahme ohne Text";
     } catch (...) {
-      // The block's failure must not end the worker, and with it every later run.
+      failure = "unbekannte Ausnahme";
+    }
+    if (!failure.empty()) {
+      TimerErrorHook hook;
+      {
+        std::lock_guard hook_lock(HookMutex());
+        hook = Hook();
+      }
+      if (hook) {
+        try {
+          hook(failure);
+        } catch (...) {
+        }
+      }
     }
     lock.lock();
     state->running = false;
@@ -66,6 +97,11 @@ std::shared_ptr<TimerState> Timer() {
 }
 
 }  // namespace
+
+void SetTimerErrorHook(TimerErrorHook hook) {
+  std::lock_guard lock(HookMutex());
+  Hook() = std::move(hook);
+}
 
 void SetTimerEvent(int hundredths, TimerBlock block) {
   auto state = Timer();

@@ -77,14 +77,14 @@ TEST_F(AgentAutostartTest, SessionStartsTheAgentFromItsEntryAndASecondStartMeets
   ASSERT_EQ(LaunchEntry(), 0);
   ASSERT_TRUE(Eventually([&] { return Exists(data_ + "kovalo.blk"); }, 20s));
   const std::vector<pid_t> first = Running();
-  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(first.size(), 2u) << "the monitor and its agent";
 
   ASSERT_EQ(LaunchEntry(), 0);
   ASSERT_TRUE(CloseMessage("Der Kovalo Agent laeuft bereits!"));
   EXPECT_TRUE(Eventually([&] { return Running() == first; }, 10s))
       << "the second agent ends once its message is closed";
 
-  kill(first.front(), SIGTERM);
+  for (pid_t pid : first) kill(pid, SIGTERM);
   EXPECT_TRUE(Eventually([&] { return Running().empty(); }, 10s));
   EXPECT_FALSE(Exists(data_ + "kovalo.blk"));
 }

@@ -72,9 +72,8 @@ bool Within(std::chrono::seconds limit, const std::function<bool()>& done) {
   return true;
 }
 
-// The processes of this computer that run the agent in this Wine prefix:
-// Wine shows a Windows program's own path as the first word of its command
-// line. (Others on the same computer may run agents in prefixes of theirs.)
+// The processes of this Wine prefix that run the agent: Wine shows a Windows
+// program's own path as the first word of its command line.
 std::set<int> AgentProcesses() {
   const std::string prefix = "WINEPREFIX=" + kovalo::wine::WineEnvironment().front().second;
   std::set<int> found;
@@ -86,9 +85,10 @@ std::set<int> AgentProcesses() {
     first = first.substr(0, first.find('\0'));
     std::transform(first.begin(), first.end(), first.begin(),
                    [](unsigned char c) { return std::tolower(c); });
-    if (!first.ends_with("kovalo_agent.exe")) continue;
-    const std::string environment = '\0' + ReadBytes(entry.path().string() + "/environ");
-    if (environment.find('\0' + prefix + '\0') != std::string::npos) found.insert(std::stoi(pid));
+    // Only this prefix's: other builds on the machine may run their agents.
+    const std::string env = ReadBytes(entry.path().string() + "/environ");
+    if (env.find(prefix + '\0') == std::string::npos) continue;
+    if (first.ends_with("kovalo_agent.exe")) found.insert(std::stoi(pid));
   }
   return found;
 }
@@ -317,6 +317,50 @@ TEST_F(SetupWithAgent, AFileThatCannotBeReplacedFailsTheSetup) {
   EXPECT_TRUE(Within(60s, [&] { return !AgentProcesses().empty() && Locked(); }))
       << "the agent that ran before runs again";
   holder.Stop(5s);
+}
+
+// The agent the user started is a monitor with the agent run as its child.
+// An upgrade ends both and starts the new program once: one monitor, one
+// run, one start more in the journal, and no restart of the ended run.
+TEST_F(SetupWithAgent, UpgradeOverAMonitoredAgentEndsItAndStartsItOnce) {
+  const auto install = RunSetup({"/S", "/AUTOSTART=0"});
+  ASSERT_EQ(install.exit_code, std::optional<int>(0)) << install.out << install.err;
+  kovalo::testing::ChildProcess earlier;
+  ASSERT_TRUE(StartAgent(earlier));
+  const std::string prefix = kovalo::wine::WineEnvironment().front().second;
+  // This prefix's processes of the installed program (other Wine prefixes
+  // on the machine may run theirs).
+  const auto installed = [&] {
+    std::set<int> found;
+    for (int pid : AgentProcesses()) {
+      const std::string env = ReadBytes("/proc/" + std::to_string(pid) + "/environ");
+      if (env.find("WINEPREFIX=" + prefix + '\0') != std::string::npos) found.insert(pid);
+    }
+    return found;
+  };
+  const auto starts = [&] {
+    const std::string journal = ReadBytes((data_ / "journal.log").string());
+    std::size_t count = 0;
+    for (std::size_t at = journal.find("gestartet"); at != std::string::npos;
+         at = journal.find("gestartet", at + 1))
+      ++count;
+    return count;
+  };
+  ASSERT_TRUE(Within(60s, [&] { return installed().size() == 2 && starts() == 1; }))
+      << "a monitor and its agent run; starts: " << starts();
+
+  const auto upgrade = RunSetup({"/S"});
+  ASSERT_EQ(upgrade.exit_code, std::optional<int>(0)) << upgrade.out << upgrade.err;
+  EXPECT_EQ(earlier.Wait(30s), std::optional<int>(0)) << "the monitor ends with its agent";
+  EXPECT_TRUE(Within(60s, [&] { return installed().size() == 2 && starts() == 2 && Locked(); }))
+      << "the new program runs once; starts: " << starts();
+  const std::string journal = ReadBytes((data_ / "journal.log").string());
+  EXPECT_EQ(journal.find("unerwartet"), std::string::npos) << journal;
+
+  const auto uninstall = Uninstall();
+  ASSERT_EQ(uninstall.exit_code, std::optional<int>(0)) << uninstall.out << uninstall.err;
+  EXPECT_TRUE(Within(60s, [&] { return installed().empty(); })) << "no monitor left behind";
+  EXPECT_EQ(starts(), 2u) << ReadBytes((data_ / "journal.log").string());
 }
 
 // An agent that no longer reads its messages is ended forcibly after its

@@ -50,4 +50,23 @@ SavedFocus SetAppFocus(Dialog& dialog) {
   return saved;
 }
 
+bool RaiseModalWindow() {
+  win32::Drain();
+  // The modal window is the one that disabled the others; the newest such
+  // one when a modal window opened another.
+  const auto dialogs = win32::LivingDialogs();
+  for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
+    HWND window = (*it)->hwnd;
+    if ((*it)->blocked.empty() || window == nullptr || !IsWindowEnabled(window)) continue;
+    if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+    // Allowed from the program the user started (the asking start calls
+    // AllowSetForegroundWindow for us).
+    BringWindowToTop(window);
+    SetForegroundWindow(window);
+    SetActiveWindow(window);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace platform::gui
