@@ -37,9 +37,9 @@ constexpr std::chrono::seconds kFolderGraceAtQuit{2};
 // What AppQuit does before it releases the lock and ends the process.
 void Shutdown(platform::gui::Dialog* oDlg) {
   // A transfer to a dead service must not hold up the end: the running tick
-  // then finishes at once with "no answer".
-  // A download answer that is arriving may finish (the service counts it
-  // as handed out), within what the end of a session allows.
+  // then finishes at once with "no answer". A download answer that is
+  // arriving may finish (the service counts it as handed out), within what
+  // the end of a session allows.
   platform::AbortTransfersAfterArriving(kArrivingGrace);
   // Nor a share that stopped answering: after the grace for the answer and
   // a little for storing it, the tick waits for its folders no longer.

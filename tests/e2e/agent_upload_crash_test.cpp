@@ -26,6 +26,9 @@ TEST_F(AgentTest, AnAgentKilledWhileSendingAnUploadLosesNothing) {
     launch.env.push_back({"KOVALO_KILL_AT", at});
     launch.env.push_back({"KOVALO_KILL_MARKER", marker});
     launch.env.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0"});
+    // The agent alone: what the kill leaves is looked at before anything
+    // starts it again.
+    launch.env.push_back({"KOVALO_OHNE_UEBERWACHUNG", "1"});
     testing::ChildProcess killed;
     ASSERT_TRUE(killed.Start(launch));
     ASSERT_EQ(killed.Wait(120s), 128 + SIGKILL) << at << ": " << StartReport(killed);
