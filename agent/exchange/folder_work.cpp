@@ -24,8 +24,8 @@ struct Worker {
 
 // The thread holds its own share: it may still be blocked in a call on a
 // dead share when the process ends, and must never find its state gone.
-const std::shared_ptr<Worker>& SharedWorker() {
-  static const std::shared_ptr<Worker> worker = std::make_shared<Worker>();
+std::shared_ptr<Worker>& SharedWorker() {
+  static std::shared_ptr<Worker> worker = std::make_shared<Worker>();
   return worker;
 }
 Worker& TheWorker() {
@@ -91,6 +91,12 @@ void ResetFolderWorkForTesting() {
   Worker& worker = TheWorker();
   std::lock_guard lock(worker.mutex);
   worker.abandoned = false;
+}
+
+void RestartFolderWorkAfterForkForTesting() {
+  // The copy of a process has none of its threads: a new worker, a new
+  // thread at the first work. The old state stays with whoever holds it.
+  SharedWorker() = std::make_shared<Worker>();
 }
 
 }  // namespace kovalo

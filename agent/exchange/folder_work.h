@@ -29,5 +29,7 @@ void AbandonFolderWork(std::chrono::milliseconds grace = std::chrono::millisecon
 
 // Back to waiting (tests).
 void ResetFolderWorkForTesting();
+// In a process made by fork(), which has no folder thread (tests).
+void RestartFolderWorkAfterForkForTesting();
 
 }  // namespace kovalo

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "agent/exchange/decode.h"
 #include "agent/exchange/envelope.h"
 #include "agent/exchange/exchange_journal.h"
+#include "agent/exchange/folder_work.h"
 #include "agent/exchange/status_colour.h"
 #include "agent/foundation/text_helpers.h"
 #include "agent/foundation/url_encode.h"
@@ -29,6 +31,7 @@ constexpr int kStabilityPause = 100;  // hundredths of a second
 // A virus scanner or an indexer holds a new file for a moment; the held
 // copies of the download side wait as long.
 constexpr auto kEraseRetryFor = std::chrono::seconds(3);
+constexpr const char* kUploadLateErrorId = "agent_upload_ordner_antwortet_nicht";
 
 // While a file is sent it goes by this name, in its own folder: whatever
 // the producer writes under the file's own name meanwhile is a new version,
@@ -187,22 +190,18 @@ Snapshot ReadUnchanged(const std::string& path) {
   return snap;
 }
 
-}  // namespace
+// What the folder work before sending found: the content to send, or why
+// there is none this time.
+struct Taken {
+  bool send = false;
+  bool renamed = false;
+  Snapshot snap;
+  std::string waited_since;
+};
 
-void SetUploadStepHookForTesting(std::function<void(UploadStep, const std::string&)> hook) {
-  std::lock_guard lock(HookMutex());
-  TheHook() = std::move(hook);
-}
-
-void UPLOAD(platform::gui::Dialog* oDlg, DrawingArea* drawingArea) {
-  UploadList(oDlg, drawingArea, "uploadfile", "agup");
-  UploadList(oDlg, drawingArea, "uploadobjfile", "agobj");
-}
-
-void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
-                const std::string& filename, int fn, const std::string& was) {
-  if (filename.empty()) return;
-  const std::string sending_name = SendingNameOf(filename);
+// The checks before sending, the rename and the read: on folders that may be
+// remote, so on the folder thread (folder_work.h).
+void TakeForSending(const std::string& filename, const std::string& sending_name, Taken& taken) {
   TakeBackLeftover(sending_name, filename);
   if (!platform::FileExists(filename)) {
     StopWaiting(filename);
@@ -220,10 +219,9 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
   // Out of the producer's way before it is read. Where the folder allows no
   // rename, the file is sent where it stands and deleted only if its content
   // is still what was sent.
-  bool renamed = false;
   switch (platform::MoveFileNoReplace(filename, sending_name)) {
     case platform::MoveResult::kMoved:
-      renamed = true;
+      taken.renamed = true;
       break;
     case platform::MoveResult::kHeldOpen:
       StartWaiting(filename, UploadWait::kHeldOpen);
@@ -234,19 +232,64 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
     case platform::MoveResult::kFailed:
       break;
   }
-  const std::string& source = renamed ? sending_name : filename;
+  const std::string& source = taken.renamed ? sending_name : filename;
   Step(UploadStep::kTaken, filename);
 
-  Snapshot snap = ReadUnchanged(source);
-  if (snap.state != Snapshot::kRead || snap.dat.empty()) {
+  taken.snap = ReadUnchanged(source);
+  if (taken.snap.state != Snapshot::kRead || taken.snap.dat.empty()) {
     // Still being written, unreadable, or nothing to send: an empty file is
     // neither sent nor deleted.
-    if (renamed) GiveBack(sending_name, filename);
-    if (snap.state == Snapshot::kChanging) StartWaiting(filename, UploadWait::kGrowing);
+    if (taken.renamed) GiveBack(sending_name, filename);
+    if (taken.snap.state == Snapshot::kChanging) StartWaiting(filename, UploadWait::kGrowing);
     return;
   }
+  taken.waited_since = StopWaiting(filename);
+  taken.send = true;
+}
+
+// The upload folder did not answer within the folder work's limit.
+void UploadFolderLate(const std::string& filename) {
+  UPLOAD_OK = false;
+  const std::string meldung = "Fehler: der Ordner der Upload-Datei [" +
+                              platform::LocalToAnsi(filename) +
+                              "] antwortet nicht (Netzlaufwerk getrennt?); sie wird gesendet, "
+                              "sobald er wieder antwortet";
+  const Value seen = AKN_ERRORS->r(kUploadLateErrorId, "");
+  if ((seen.IsText() && seen.Text().empty()) || FEHLER_WIEDERHOLT_ANZEIGEN) {
+    MELDUNGSTEXT += platform::ConvToOemCP(meldung) + kCrLf;
+    AKN_ERRORS->s(kUploadLateErrorId, NowTimeText());
+  }
+}
+
+}  // namespace
+
+void SetUploadStepHookForTesting(std::function<void(UploadStep, const std::string&)> hook) {
+  std::lock_guard lock(HookMutex());
+  TheHook() = std::move(hook);
+}
+
+void UPLOAD(platform::gui::Dialog* oDlg, DrawingArea* drawingArea) {
+  UploadList(oDlg, drawingArea, "uploadfile", "agup");
+  UploadList(oDlg, drawingArea, "uploadobjfile", "agobj");
+}
+
+void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
+                const std::string& filename, int fn, const std::string& was) {
+  if (filename.empty()) return;
+  const std::string sending_name = SendingNameOf(filename);
+  const auto taken = std::make_shared<Taken>();
+  if (!RunFolderWork(
+          [filename, sending_name, taken] { TakeForSending(filename, sending_name, *taken); })) {
+    UploadFolderLate(filename);
+    FARBE_AKTIV(false, drawingArea);
+    return;
+  }
+  if (!taken->send) return;
+  const bool renamed = taken->renamed;
+  const std::string& source = renamed ? sending_name : filename;
+  Snapshot& snap = taken->snap;
+  const std::string waited_since = taken->waited_since;
   const std::size_t le = snap.dat.size();
-  const std::string waited_since = StopWaiting(filename);
 
   const RequestIdentity who = TakeRequestIdentity();
   std::string txt = CommonRequestPart(was, who);
@@ -312,21 +355,45 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
                         : ok       ? SentOutcome::kAccepted
                                    : SentOutcome::kRefused;
   bool keep_sent = !ok;  // the content sent stays for the next attempt
-  if (ok) {
-    Step(UploadStep::kAccepted, filename);
-    // Only the very bytes that the service accepted may go: a producer that
-    // still held the file open may have written on since it was read.
-    const bool same = PrintOfFile(source) == snap.print;
-    const bool newer = renamed && platform::FileExists(filename);
-    if (!same) {
+  if (ok) Step(UploadStep::kAccepted, filename);
+  // What comes of the file, on the folder thread like its taking.
+  struct After {
+    bool same = false;
+    bool newer = false;
+    bool erased = false;
+    bool given_back = true;
+  };
+  const auto after = std::make_shared<After>();
+  const ContentPrint print = snap.print;
+  const bool accepted = ok;
+  const bool in_time = RunFolderWork(
+      [after, accepted, renamed, print, source = std::string(source), filename, sending_name] {
+        if (accepted) {
+          // Only the very bytes that the service accepted may go: a producer
+          // that still held the file open may have written on since it was read.
+          after->same = PrintOfFile(source) == print;
+          after->newer = renamed && platform::FileExists(filename);
+          if (after->same) after->erased = EraseWithRetry(source);
+        }
+        const bool keep = !accepted || !after->same || !after->erased;
+        if (renamed && keep) after->given_back = GiveBack(sending_name, filename);
+      });
+  if (!in_time) {
+    // What became of the file is the folder thread's, and the next run's.
+    rx += "Fehler: der Ordner von [" + wire_name + "] antwortet nicht" + kCrLf;
+    ok = false;
+    outcome = SentOutcome::kNotErased;
+    keep_sent = true;
+  } else if (ok) {
+    if (!after->same) {
       keep_sent = true;
       outcome = SentOutcome::kChangedInFlight;
-    } else if (!EraseWithRetry(source)) {
+    } else if (!after->erased) {
       rx += "Fehler: [" + wire_name + "] konnte nicht gel\xF6scht werden" + kCrLf;
       ok = false;
       keep_sent = true;
       outcome = SentOutcome::kNotErased;
-    } else if (newer) {
+    } else if (after->newer) {
       outcome = SentOutcome::kChangedInFlight;
     }
     if (outcome == SentOutcome::kChangedInFlight) {
@@ -338,7 +405,7 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
             kCrLf;
     }
   }
-  if (renamed && keep_sent && !GiveBack(sending_name, filename)) {
+  if (in_time && renamed && keep_sent && !after->given_back) {
     rx += "Fehler: [" + wire_name + "] liegt noch als [" + platform::LocalToAnsi(sending_name) +
           "] und wird beim n\xE4"
           "chsten Lauf zur\xFC"

@@ -8,6 +8,9 @@
 #include <mutex>
 
 #include "agent/exchange/download.h"
+#include "agent/exchange/upload.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 #include "tests/exchange/exchange_fixture.h"
 
 namespace kovalo {
@@ -109,6 +112,27 @@ TEST_F(FolderWorkTest, ADownloadBehindABlockedFolderAsksNothingAndShowsWhy) {
   DOWNLOAD(nullptr, &area_);
   EXPECT_EQ(Read(downloads_ + "a.txt"), "A");
   EXPECT_TRUE(DOWNLOAD_OK);
+}
+
+TEST_F(FolderWorkTest, AnUploadBehindABlockedFolderIsNeitherSentNorTouched) {
+  const std::string frei = FILEPATH + "frei.txt";
+  ASSERT_TRUE(testing::WriteBytes(frei, "Belegung"));
+  BlockFolders();
+  UPLOAD_SUB(nullptr, &area_, frei, 1, "agup");
+  EXPECT_TRUE(service_.Requests("key20").empty());
+  EXPECT_FALSE(UPLOAD_OK);
+  EXPECT_EQ(area_.colours, std::vector<int>{3});
+  EXPECT_NE(MELDUNGSTEXT.find("antwortet nicht"), std::string::npos) << MELDUNGSTEXT;
+  EXPECT_EQ(Read(frei), "Belegung");
+
+  gate_->Open();
+  while (FolderWorkStuck()) std::this_thread::yield();
+  service_.QueueAnswer("key20", "ok=true&agent=1&serial=4711");
+  UPLOAD_SUB(nullptr, &area_, frei, 1, "agup");
+  ASSERT_EQ(service_.Requests("key20").size(), 1u);
+  EXPECT_EQ(service_.Requests("key20")[0].Field("dat"), "Belegung");
+  EXPECT_FALSE(platform::FileExists(frei)) << "accepted, so gone";
+  EXPECT_TRUE(UPLOAD_OK);
 }
 
 }  // namespace

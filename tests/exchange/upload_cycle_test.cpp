@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "agent/exchange/envelope.h"
+#include "agent/exchange/folder_work.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "tests/exchange/exchange_fixture.h"
@@ -346,6 +347,7 @@ TEST_F(UploadTest, AnAgentKilledBetweenTakingAndDeletingAFileLosesNothing) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      RestartFolderWorkAfterForkForTesting();
       SetUploadStepHookForTesting([&](UploadStep step, const std::string&) {
         if (step == c.killed_at) raise(SIGKILL);
       });
