@@ -20,6 +20,7 @@
 #include "agent/exchange/held_files.h"
 #include "agent/exchange/inbox.h"
 #include "agent/exchange/known_folders.h"
+#include "agent/exchange/named_text.h"
 #include "agent/exchange/received_names.h"
 #include "agent/exchange/room.h"
 #include "agent/exchange/status_colour.h"
@@ -171,8 +172,7 @@ bool SaveUnsaved(const std::string& downloads) {
   std::vector<std::string> left;
   for (std::string& answer : answers) {
     if (const std::optional<std::string> entry = AddToInbox(answer)) {
-      Journal(JournalTopic::kDownload,
-              "Antwort gesichert in [" + platform::LocalToAnsi(*entry) + "]");
+      JournalLocal(JournalTopic::kDownload, "Antwort gesichert in [" + *entry + "]");
       const AssocRef oRX = QUERY_DECODE(answer);
       const EntryOutcome outcome = StoreEntry(*entry, *oRX, downloads, false);
       JournalReceived(outcome.notes, outcome.stored, downloads, HoldingFolder());
@@ -184,6 +184,15 @@ bool SaveUnsaved(const std::string& downloads) {
   const bool none = left.empty() && TheUnsaved().answers.empty();
   for (std::string& answer : left) TheUnsaved().answers.push_back(std::move(answer));
   return none;
+}
+
+NamedText UnsavedText(platform::WriteFailure failure) {
+  NamedText text;
+  text.Say("Fehler: eine empfangene Antwort kann nicht gesichert werden (Datenordner ")
+      .Name(FILEPATH)
+      .Say(", " + WriteFailureText(failure) +
+           "); sie wird gehalten und weiter versucht, bis Platz ist");
+  return text;
 }
 
 // The holding folder's own sub-folder for answers that did not end cleanly:
@@ -198,24 +207,29 @@ void KeepIncompleteAnswer(const std::string& partial) {
                            std::to_string(partial.size()) + ".txt";
   const bool kept = platform::CreateFolders(folder) &&
                     platform::ReplaceFileWhole(path, partial, platform::FileAccess::Private);
-  const std::string line = "unvollst\xE4ndige Antwort, " + std::to_string(partial.size()) +
-                           " Bytes, " +
-                           (kept ? "aufbewahrt in [" + platform::LocalToAnsi(path) + "]"
-                                 : "konnte nicht aufbewahrt werden (" +
-                                       WriteFailureText(platform::LastWriteFailure()) + ")");
-  Journal(JournalTopic::kDownload, line);
+  NamedText line;
+  line.Say("unvollst\xE4ndige Antwort, " + std::to_string(partial.size()) + " Bytes, ");
+  if (kept) {
+    line.Say("aufbewahrt in ").Name(path);
+  } else {
+    line.Say("konnte nicht aufbewahrt werden (" + WriteFailureText(platform::LastWriteFailure()) +
+             ")");
+  }
+  JournalLocal(JournalTopic::kDownload, line.local);
 }
 
 }  // namespace
 
 void ReportFolderLate(DrawingArea* drawingArea) {
   DOWNLOAD_OK = false;
-  const std::string meldung =
-      "Fehler: der Download-Ordner [" + platform::LocalToAnsi(DownloadFolder()) +
-      "] oder der Ordner [" + platform::LocalToAnsi(HoldingFolder()) +
-      "] antwortet nicht (Netzlaufwerk getrennt?); Downloads warten, bis er wieder antwortet";
-  Notify(kFolderLateErrorId, meldung);
-  if (!late_told.exchange(true)) Journal(JournalTopic::kDownload, meldung);
+  NamedText meldung;
+  meldung.Say("Fehler: der Download-Ordner ")
+      .Name(DownloadFolder())
+      .Say(" oder der Ordner ")
+      .Name(HoldingFolder())
+      .Say(" antwortet nicht (Netzlaufwerk getrennt?); Downloads warten, bis er wieder antwortet");
+  Notify(kFolderLateErrorId, meldung.ansi);
+  if (!late_told.exchange(true)) JournalLocal(JournalTopic::kDownload, meldung.local);
   if (drawingArea != nullptr) FARBE_AKTIV(false, drawingArea);
 }
 
@@ -408,7 +422,7 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
   struct Before {
     bool unsaved_left = false;
     platform::WriteFailure failure = platform::WriteFailure::kNone;
-    std::string lack;
+    NamedText lack;
     int unread = 0;
   };
   const auto before = std::make_shared<Before>();
@@ -438,24 +452,24 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
   }
   late_told = false;
   if (before->unsaved_left) {
-    const std::string meldung =
-        "Fehler: eine empfangene Antwort kann nicht gesichert werden (Datenordner [" +
-        platform::LocalToAnsi(FILEPATH) + "], " + WriteFailureText(before->failure) +
-        "); sie wird gehalten und weiter versucht, bis Platz ist";
-    Notify(kUnsavedErrorId, meldung);
-    Journal(JournalTopic::kDownload, meldung);
+    const NamedText meldung = UnsavedText(before->failure);
+    Notify(kUnsavedErrorId, meldung.ansi);
+    JournalLocal(JournalTopic::kDownload, meldung.local);
     DOWNLOAD_OK = false;
     FARBE_AKTIV(false, drawingArea);
     return;
   }
   if (!before->lack.empty()) {
     ROOM_WAITING = true;
-    const std::string meldung = "Fehler: " + before->lack;
-    Notify(kNoRoomErrorId, meldung);
-    Journal(JournalTopic::kDownload, meldung);
+    NamedText meldung;
+    meldung.Say("Fehler: ");
+    meldung.ansi += before->lack.ansi;
+    meldung.local += before->lack.local;
+    Notify(kNoRoomErrorId, meldung.ansi);
+    JournalLocal(JournalTopic::kDownload, meldung.local);
     DOWNLOAD_OK = false;
     FARBE_AKTIV(false, drawingArea);
-    std::string rx = "keine Verbindung" + LogTimeBlock() + meldung + kCrLf;
+    std::string rx = "keine Verbindung" + LogTimeBlock() + meldung.ansi + kCrLf;
     WriteExchangeLog(FILEPATH + "download.log", "(nicht gesendet)", "", std::move(rx));
     return;
   }
@@ -537,13 +551,10 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
       ReportFolderLate(nullptr);
     }
   } else if (SERVER_OK) {
-    const std::string meldung =
-        "Fehler: die Antwort des Dienstes kann nicht gesichert werden (Datenordner [" +
-        platform::LocalToAnsi(FILEPATH) + "], " + WriteFailureText(platform::LastWriteFailure()) +
-        "); sie wird gehalten und weiter versucht, bis Platz ist";
-    rx += meldung + kCrLf;
-    Notify(kUnsavedErrorId, meldung);
-    Journal(JournalTopic::kDownload, meldung);
+    const NamedText meldung = UnsavedText(platform::LastWriteFailure());
+    rx += meldung.ansi + kCrLf;
+    Notify(kUnsavedErrorId, meldung.ansi);
+    JournalLocal(JournalTopic::kDownload, meldung.local);
     ok = false;
   }
   for (const ReceivedNote& note : outcome.notes) {

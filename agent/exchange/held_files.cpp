@@ -8,6 +8,7 @@
 
 #include "agent/exchange/download.h"
 #include "agent/exchange/known_folders.h"
+#include "agent/exchange/named_text.h"
 #include "agent/state/journal.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -97,18 +98,17 @@ Delivery DeliverHeldFiles(const std::string& downloads, const std::string& holdi
       continue;
     }
     ++delivery.delivered;
-    std::string line = "zugestellt: [" + platform::LocalToAnsi(name) + "] aus [" +
-                       platform::LocalToAnsi(holding) + "] nach [" +
-                       platform::LocalToAnsi(downloads) + "]";
-    if (target != name) line += " als [" + platform::LocalToAnsi(target) + "]";
+    NamedText line;
+    line.Say("zugestellt: ").Name(name).Say(" aus ").Name(holding).Say(" nach ").Name(downloads);
+    if (target != name) line.Say(" als ").Name(target);
     if (!EraseWithRetry(path)) {
       std::lock_guard lock(delivered.mutex);
       delivered.copies[path] = *stamp;
-      line +=
+      line.Say(
           "; die zur\xFC"
-          "ckgehaltene Kopie l\xE4sst sich noch nicht l\xF6schen";
+          "ckgehaltene Kopie l\xE4sst sich noch nicht l\xF6schen");
     }
-    Journal(JournalTopic::kDownload, line);
+    JournalLocal(JournalTopic::kDownload, line.local);
   }
   return delivery;
 }

@@ -10,17 +10,20 @@ namespace kovalo {
 
 std::atomic<bool> ROOM_WAITING{false};
 
-std::string LackOfRoom(const std::string& downloads, const std::string& holding) {
+NamedText LackOfRoom(const std::string& downloads, const std::string& holding) {
   for (const std::string& folder : {downloads, holding, FILEPATH}) {
     const std::optional<std::uint64_t> free = platform::FreeSpace(folder);
     // A system that cannot tell is no reason to stop asking.
     if (!free || *free >= kRoomMargin) continue;
-    return "kein Platz auf [" + platform::LocalToAnsi(folder) +
-           "]: " + std::to_string(*free >> 20) + " MB frei, mindestens " +
-           std::to_string(kRoomMargin >> 20) +
-           " MB n\xF6tig; der Dienst beh\xE4lt die Dateien, bis wieder Platz ist";
+    NamedText lack;
+    lack.Say("kein Platz auf ")
+        .Name(folder)
+        .Say(": " + std::to_string(*free >> 20) + " MB frei, mindestens " +
+             std::to_string(kRoomMargin >> 20) +
+             " MB n\xF6tig; der Dienst beh\xE4lt die Dateien, bis wieder Platz ist");
+    return lack;
   }
-  return "";
+  return {};
 }
 
 }  // namespace kovalo

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "agent/exchange/named_text.h"
+
 namespace kovalo {
 
 // Free space each of those disks must keep. Answers are a few kilobytes to a
@@ -22,6 +24,6 @@ extern std::atomic<bool> ROOM_WAITING;
 
 // Empty when every disk has room; else the text that says which has not
 // ("kein Platz auf [..]: 3 MB frei, mindestens 32 MB n\xF6tig ...").
-std::string LackOfRoom(const std::string& downloads, const std::string& holding);
+NamedText LackOfRoom(const std::string& downloads, const std::string& holding);
 
 }  // namespace kovalo

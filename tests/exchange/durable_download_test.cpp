@@ -197,6 +197,20 @@ TEST_F(DurableDownloadTest, AnAnswerCutOffIsKeptRawAndNothingOfItIsDecoded) {
   EXPECT_TRUE(Names(downloads_).empty());
 }
 
+TEST_F(DurableDownloadTest, DeliveriesIntoAFolderInAnyScriptAreJournalledWithItsName) {
+  const std::string cyrillic = FILEPATH + "\xD0\x91\xD1\x80\xD0\xBE\xD0\xBD\xD0\xB8/";  // Брони
+  aConf->s("downloads", cyrillic);
+  mkdir(Holding().c_str(), 0700);
+  Put(Holding() + "buchung.txt", "B");
+  EXPECT_TRUE(DownloadHousekeeping());
+  EXPECT_EQ(Read(cyrillic + "buchung.txt"), "B");
+  const std::string journal = Read(FILEPATH + kJournalName);
+  EXPECT_NE(
+      journal.find("zugestellt: [buchung.txt] aus [" + Holding() + "] nach [" + cyrillic + "]"),
+      std::string::npos)
+      << "the journal is UTF-8 and keeps every letter: " << journal;
+}
+
 // A small file system of its own, full on demand. Needs the right to mount.
 class FullDiskTest : public DurableDownloadTest {
  protected:
