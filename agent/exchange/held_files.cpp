@@ -9,6 +9,7 @@
 #include "agent/exchange/download.h"
 #include "agent/exchange/known_folders.h"
 #include "agent/exchange/named_text.h"
+#include "agent/foundation/text_helpers.h"
 #include "agent/state/journal.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -16,8 +17,6 @@
 namespace kovalo {
 
 namespace {
-
-constexpr auto kEraseRetryFor = std::chrono::seconds(3);
 
 // Held copies already delivered whose removal failed, by path, with the
 // version that was delivered: never delivered a second time.
@@ -28,17 +27,6 @@ struct Delivered {
 Delivered& TheDelivered() {
   static Delivered delivered;
   return delivered;
-}
-
-bool EraseWithRetry(const std::string& path) {
-  const auto give_up = std::chrono::steady_clock::now() + kEraseRetryFor;
-  auto pause = std::chrono::milliseconds(10);
-  for (;;) {
-    if (platform::EraseFile(path) || !platform::FileExists(path)) return true;
-    if (std::chrono::steady_clock::now() >= give_up) return false;
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(200));
-  }
 }
 
 // "name (n).ext", as the received names are told apart.
@@ -86,7 +74,7 @@ Delivery DeliverHeldFiles(const std::string& downloads, const std::string& holdi
       std::lock_guard lock(delivered.mutex);
       const auto it = delivered.copies.find(path);
       if (it != delivered.copies.end() && it->second == *stamp) {
-        if (EraseWithRetry(path)) delivered.copies.erase(it);
+        if (EraseFileWithRetry(path)) delivered.copies.erase(it);
         continue;
       }
     }
@@ -101,7 +89,7 @@ Delivery DeliverHeldFiles(const std::string& downloads, const std::string& holdi
     NamedText line;
     line.Say("zugestellt: ").Name(name).Say(" aus ").Name(holding).Say(" nach ").Name(downloads);
     if (target != name) line.Say(" als ").Name(target);
-    if (!EraseWithRetry(path)) {
+    if (!EraseFileWithRetry(path)) {
       std::lock_guard lock(delivered.mutex);
       delivered.copies[path] = *stamp;
       line.Say(

@@ -30,7 +30,6 @@ namespace {
 constexpr int kStabilityPause = 100;  // hundredths of a second
 // A virus scanner or an indexer holds a new file for a moment; the held
 // copies of the download side wait as long.
-constexpr auto kEraseRetryFor = std::chrono::seconds(3);
 constexpr const char* kUploadLateErrorId = "agent_upload_ordner_antwortet_nicht";
 
 // While a file is sent it goes by this name, in its own folder: whatever
@@ -67,17 +66,6 @@ void UploadList(platform::gui::Dialog* oDlg, DrawingArea* drawingArea, const cha
   const std::vector<std::string> entries = EXPLODE(";", aConf->r(config_key, "").Text());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     UPLOAD_SUB(oDlg, drawingArea, entries[i], static_cast<int>(i + 1), was);
-  }
-}
-
-bool EraseWithRetry(const std::string& path) {
-  const auto give_up = std::chrono::steady_clock::now() + kEraseRetryFor;
-  auto pause = std::chrono::milliseconds(10);
-  for (;;) {
-    if (platform::EraseFile(path) || !platform::FileExists(path)) return true;
-    if (std::chrono::steady_clock::now() >= give_up) return false;
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(200));
   }
 }
 
@@ -146,7 +134,7 @@ bool GiveBack(const std::string& sending, const std::string& filename) {
     case platform::MoveResult::kSourceMissing:
       return true;
     case platform::MoveResult::kTargetExists:
-      return EraseWithRetry(sending);
+      return EraseFileWithRetry(sending);
     case platform::MoveResult::kHeldOpen:
     case platform::MoveResult::kFailed:
       break;
@@ -162,7 +150,7 @@ void TakeBackLeftover(const std::string& sending, const std::string& filename) {
   const platform::MoveResult moved = platform::MoveFileNoReplace(sending, filename);
   if (moved == platform::MoveResult::kMoved) {
     JournalUploadLeftover(filename, sending, true);
-  } else if (moved == platform::MoveResult::kTargetExists && EraseWithRetry(sending)) {
+  } else if (moved == platform::MoveResult::kTargetExists && EraseFileWithRetry(sending)) {
     JournalUploadLeftover(filename, sending, false);
   }
 }
@@ -373,7 +361,7 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
           // that still held the file open may have written on since it was read.
           after->same = PrintOfFile(source) == print;
           after->newer = renamed && platform::FileExists(filename);
-          if (after->same) after->erased = EraseWithRetry(source);
+          if (after->same) after->erased = EraseFileWithRetry(source);
         }
         const bool keep = !accepted || !after->same || !after->erased;
         if (renamed && keep) after->given_back = GiveBack(sending_name, filename);

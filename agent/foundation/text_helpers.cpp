@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <thread>
 
 #include "platform/files.h"
 
@@ -109,6 +111,17 @@ std::string CharRepl(std::string_view search, std::string_view text, std::string
     if (to >= 0) c = static_cast<char>(to);
   }
   return out;
+}
+
+bool EraseFileWithRetry(const std::string& path) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  auto pause = std::chrono::milliseconds(10);
+  for (;;) {
+    if (platform::EraseFile(path) || !platform::FileExists(path)) return true;
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(200));
+  }
 }
 
 }  // namespace kovalo

@@ -20,6 +20,11 @@ std::string MyReadFile(const std::string& cFile);
 // nothing. Returns whether it worked, for callers that care.
 bool MyWriteFile(const std::string& cFile, const std::string& cWriteBuffer);
 
+// Deletes a file, trying again for a few seconds while something (a virus
+// scanner, an indexer) holds it for a moment. True when it is gone (also when
+// it was gone before).
+bool EraseFileWithRetry(const std::string& path);
+
 // Blanks (spaces only) off both ends.
 std::string AllTrim(std::string_view text);
 
