@@ -250,15 +250,18 @@ bool IsPlainFileName(const std::string& name) {
 int FILES_IN_DOWNLOAD() {
   const std::string downloads = DownloadFolder();
   if (downloads.empty()) return 0;
-  // Files still held back have not reached the user either.
   int count = 0;
-  for (const std::string& folder : {downloads, HoldingFolder()}) {
-    const bool holding = folder == HoldingFolder();
-    for (const std::string& name : platform::ListFolder(folder)) {
-      // The holding folder's sub-folder holds no booking of its own.
-      if (!name.starts_with(".") && (!holding || platform::FileExists(folder + name))) ++count;
-    }
+  // A folder that is no full path is never looked at (it would be the
+  // working folder's): its files wait in the holding folder.
+  if (IsFullPath(downloads, platform::WindowsNameRules())) {
+    for (const std::string& name : platform::ListFolder(downloads))
+      if (!name.starts_with(".")) ++count;
   }
+  // Files still held back have not reached the user either; the holding
+  // folder's sub-folder holds no booking of its own.
+  const std::string holding = HoldingFolder();
+  for (const std::string& name : platform::ListFolder(holding))
+    if (!name.starts_with(".") && platform::FileExists(holding + name)) ++count;
   return count;
 }
 
@@ -323,8 +326,9 @@ StoreResult StoreReceivedFiles(ReceivedFiles received, const std::string& downlo
     written = platform::ReplaceFilesWhole(files);
     result.cause = WriteFailureText(platform::LastWriteFailure());
   } else {
-    result.cause = folder == FolderState::kVanished ? "Ordner nicht erreichbar"
-                                                    : "Ordner kann nicht angelegt werden";
+    result.cause = folder == FolderState::kVanished  ? "Ordner nicht erreichbar"
+                   : folder == FolderState::kNotFull ? "kein vollst\xE4ndiger Pfad"
+                                                     : "Ordner kann nicht angelegt werden";
   }
   result.each.assign(files.size(), StoreResult::Where::kDownloads);
   std::vector<std::pair<std::string, std::string>> held;
@@ -441,8 +445,9 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
     // What a crash left of earlier writes goes before anything is counted
     // or written; only what the inbox can rebuild, so only once it is empty.
     if (InboxEntries().empty()) {
-      for (const std::string& folder : {downloads, HoldingFolder()})
-        platform::SweepTemporaryFiles(folder, kLeftoverAge);
+      if (IsFullPath(downloads, platform::WindowsNameRules()))
+        platform::SweepTemporaryFiles(downloads, kLeftoverAge);
+      platform::SweepTemporaryFiles(HoldingFolder(), kLeftoverAge);
     }
     before->unread = FILES_IN_DOWNLOAD();
   });

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "agent/foundation/text_helpers.h"
+#include "agent/state/config_file.h"
 #include "agent/state/state.h"
 #include "platform/files.h"
 
@@ -52,6 +53,8 @@ void Remember(std::set<std::string>& folders, const std::string& folder) {
 }  // namespace
 
 FolderState PrepareDownloadFolder(const std::string& folder) {
+  // "Buchungen" would mean wherever the agent was started from.
+  if (!IsFullPath(folder, platform::WindowsNameRules())) return FolderState::kNotFull;
   Known& known = TheKnown();
   std::lock_guard lock(known.mutex);
   std::set<std::string>& folders = Loaded(known);

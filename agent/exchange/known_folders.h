@@ -15,6 +15,7 @@ enum class FolderState {
   kReady,        // exists now (made if it never existed)
   kVanished,     // existed once and is gone: files wait until it is back
   kUnavailable,  // could not be made
+  kNotFull,      // no full path: never taken against the working folder
 };
 
 // Readies `folder` (ends with the separator) for writing.

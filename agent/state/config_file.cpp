@@ -98,6 +98,24 @@ AssocRef READ_CONFIG(platform::gui::Dialog* oDlg) {
   return conf;
 }
 
+namespace {
+
+bool IsFolderSeparator(char c, bool windows_rules) {
+  return c == '/' || (windows_rules && c == '\\');
+}
+
+}  // namespace
+
+bool IsFullPath(const std::string& path, bool windows_rules) {
+  if (!windows_rules) return !path.empty() && path[0] == '/';
+  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (path.size() >= 3 && letter(path[0]) && path[1] == ':' && IsFolderSeparator(path[2], true)) {
+    return true;
+  }
+  return path.size() >= 3 && IsFolderSeparator(path[0], true) && IsFolderSeparator(path[1], true) &&
+         !IsFolderSeparator(path[2], true);
+}
+
 std::string WithFinalSeparator(const std::string& folder) {
   if (folder.empty()) return folder;
   const char last = folder.back();

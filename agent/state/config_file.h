@@ -33,6 +33,10 @@ void SaveConfig(const std::string& key, const std::string& upl, const std::strin
 // separator (on Windows also '/') comes back as it stands.
 std::string WithFinalSeparator(const std::string& folder);
 
+// Whether `path` names a place without the working folder: on Linux from
+// the root, with Windows' rules from a drive ("C:\") or a share ("\\server\").
+bool IsFullPath(const std::string& path, bool windows_rules);
+
 // The customer number: the key up to its first "-", trimmed.
 std::string SerialOf(const std::string& key);
 

@@ -1,6 +1,7 @@
 #include "agent/ui/config_window_checks.h"
 
 #include "agent/foundation/text_helpers.h"
+#include "agent/state/config_file.h"
 #include "platform/files.h"
 
 namespace kovalo {
@@ -54,16 +55,6 @@ void CheckUpload(const std::string& label, const std::string& value, bool window
 }
 
 }  // namespace
-
-bool IsFullPath(const std::string& path, bool windows_rules) {
-  if (!windows_rules) return !path.empty() && path[0] == '/';
-  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  if (path.size() >= 3 && letter(path[0]) && path[1] == ':' && IsSeparator(path[2], true)) {
-    return true;
-  }
-  return path.size() >= 3 && IsSeparator(path[0], true) && IsSeparator(path[1], true) &&
-         !IsSeparator(path[2], true);
-}
 
 std::vector<std::string> SettingsProblems(const std::string& upl, const std::string& upo,
                                           const std::string& dow, bool windows_rules) {

@@ -7,16 +7,13 @@
 
 namespace kovalo {
 
-// Whether `path` names a place without the working folder: on Linux from
-// the root, with Windows' rules from a drive ("C:\") or a share ("\\server\").
-bool IsFullPath(const std::string& path, bool windows_rules);
-
 // One sentence per setting that stops the exchange, in the window's order:
 // an upload file that is no full path or whose folder is missing or cannot be
 // written (the agent deletes a file once it is sent), a download folder that
 // is empty, no full path, cannot be made or cannot be written. Empty when
 // nothing stands in the way. Paths are local names; may make the download
-// folder, as the download itself would. `windows_rules` as for IsFullPath.
+// folder, as the download itself would. `windows_rules` as for IsFullPath
+// (config_file.h).
 std::vector<std::string> SettingsProblems(const std::string& upl, const std::string& upo,
                                           const std::string& dow, bool windows_rules);
 

@@ -111,5 +111,19 @@ TEST_F(StoreFailuresTest, EveryBookingIsStoredHeldOrWaitsAndArrivesOnceTheFolder
   }
 }
 
+TEST_F(StoreFailuresTest, AFolderSettingThatIsNoFullPathIsNeverTakenAgainstTheWorkingFolder) {
+  aConf->s("downloads", "Buchungen-relativ");
+  ASSERT_TRUE(AddToInbox("files=1&file1=a.txt&txt1=Buchung"));
+  DownloadHousekeeping();
+  EXPECT_FALSE(fs::exists("Buchungen-relativ")) << "nothing in the folder the agent started in";
+  EXPECT_EQ(Read(HoldingFolder() + "a.txt"), "Buchung");
+  EXPECT_EQ(FILES_IN_DOWNLOAD(), 1) << "the held file waits";
+
+  const std::string full = Local(root_ / "Buchungen") + platform::FolderSeparator();
+  aConf->s("downloads", full);
+  DownloadHousekeeping();
+  EXPECT_EQ(Read(full + "a.txt"), "Buchung");
+}
+
 }  // namespace
 }  // namespace kovalo

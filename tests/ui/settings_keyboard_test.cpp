@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "agent/foundation/assoc.h"
+#include "agent/state/config_file.h"
 #include "agent/state/state.h"
 #include "agent/ui/config_window.h"
 #include "agent/ui/config_window_checks.h"
