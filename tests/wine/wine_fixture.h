@@ -109,8 +109,10 @@ class WineAgentTest : public AgentTest {
   }
 
   // The 12 x 12 square covers exactly x 1908..1919, y 0..11 of the screen.
+  // Read where no state's mark is drawn while it is not in flight: the
+  // error's notch takes the lower-left corner, no answer's dash the middle.
   void ExpectSquareAtTopRight(const std::string& colour) const {
-    for (auto [x, y] : {std::pair{1908, 0}, {1919, 0}, {1908, 11}, {1919, 11}, {1913, 6}}) {
+    for (auto [x, y] : {std::pair{1908, 0}, {1919, 0}, {1919, 11}, {1913, 2}}) {
       EXPECT_EQ(Pixel(x, y), colour) << x << "," << y;
     }
     for (auto [x, y] : {std::pair{1907, 5}, {1913, 12}}) {
