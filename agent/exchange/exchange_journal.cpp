@@ -47,6 +47,8 @@ std::vector<ReceivedNote> NotesOf(const ReceivedFiles& received) {
 
 void JournalReceived(const std::vector<ReceivedNote>& files, const StoreResult& stored,
                      const std::string& downloads, const std::string& holding) {
+  std::vector<std::string> lines;
+  lines.reserve(files.size());
   for (std::size_t i = 0; i < files.size() && i < stored.each.size(); ++i) {
     const ReceivedNote& file = files[i];
     const std::string stored_name = platform::LocalToAnsi(file.name);
@@ -68,8 +70,9 @@ void JournalReceived(const std::vector<ReceivedNote>& files, const StoreResult& 
                 (stored.cause.empty() ? "" : " (" + U(stored.cause) + ")");
         break;
     }
-    JournalLocal(JournalTopic::kDownload, what);
+    lines.push_back(std::move(what));
   }
+  JournalLocal(JournalTopic::kDownload, lines);
 }
 
 void JournalDownloadFailed(bool answered, const std::vector<std::string>& failures) {

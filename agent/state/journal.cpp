@@ -144,8 +144,15 @@ void Journal(JournalTopic topic, const std::string& text) {
 }
 
 void JournalLocal(JournalTopic topic, const std::string& utf8_text) {
-  if (FILEPATH.empty()) return;
-  const std::string line = Stamped(topic, utf8_text);
+  JournalLocal(topic, std::vector<std::string>{utf8_text});
+}
+
+void JournalLocal(JournalTopic topic, const std::vector<std::string>& utf8_texts) {
+  if (FILEPATH.empty() || utf8_texts.empty()) return;
+  // One write and one flush for all: an answer of thousands of files would
+  // otherwise wait for the disk thousands of times.
+  std::string line;
+  for (const std::string& text : utf8_texts) line += Stamped(topic, text);
   const std::string path = FILEPATH + kJournalName;
   const std::string older = FILEPATH + kOlderJournalName;
   const std::string_view file_start = platform::Utf8FileStart();

@@ -36,6 +36,8 @@ enum class JournalTopic { kAgent, kDownload, kUpload };
 void Journal(JournalTopic topic, const std::string& text);
 // The same for a text in UTF-8, for lines that carry local names (paths).
 void JournalLocal(JournalTopic topic, const std::string& utf8_text);
+// Several lines of one topic at once, with one write.
+void JournalLocal(JournalTopic topic, const std::vector<std::string>& utf8_texts);
 
 // A text of the service (an error it sent, a value it echoed) as the
 // journal may hold it: the customer key, where it stands as a word of its
