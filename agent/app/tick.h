@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace platform::gui {
 class Dialog;
@@ -20,6 +21,9 @@ void Meldungen();
 // a replaced download and no housekeeping given, there is none); empty
 // functions restore the real ones.
 struct TickCycles {
+  TickCycles() = default;
+  TickCycles(std::function<void()> d, std::function<void()> u, std::function<bool()> h = {})
+      : download(std::move(d)), upload(std::move(u)), housekeeping(std::move(h)) {}
   std::function<void()> download;
   std::function<void()> upload;
   std::function<bool()> housekeeping;

@@ -24,10 +24,12 @@ struct Worker {
 
 // The thread holds its own share: it may still be blocked in a call on a
 // dead share when the process ends, and must never find its state gone.
-std::shared_ptr<Worker>& SharedWorker() {
-  static std::shared_ptr<Worker> worker = std::make_shared<Worker>();
+const std::shared_ptr<Worker>& SharedWorker() {
+  static const std::shared_ptr<Worker> worker = std::make_shared<Worker>();
   return worker;
 }
+
+bool inline_work = false;  // set only in a process made by fork() (tests)
 Worker& TheWorker() {
   return *SharedWorker();
 }
@@ -51,6 +53,10 @@ void Loop(std::shared_ptr<Worker> shared) {
 }  // namespace
 
 bool RunFolderWork(std::function<void()> work, std::chrono::milliseconds limit) {
+  if (inline_work) {
+    work();
+    return true;
+  }
   Worker& worker = TheWorker();
   std::unique_lock lock(worker.mutex);
   const auto now = std::chrono::steady_clock::now();
@@ -93,10 +99,10 @@ void ResetFolderWorkForTesting() {
   worker.abandoned = false;
 }
 
-void RestartFolderWorkAfterForkForTesting() {
-  // The copy of a process has none of its threads: a new worker, a new
-  // thread at the first work. The old state stays with whoever holds it.
-  SharedWorker() = std::make_shared<Worker>();
+void RunFolderWorkInlineAfterForkForTesting() {
+  // The copy of a process has none of its threads, and may start none (the
+  // thread sanitizer forbids it): work runs on the calling thread.
+  inline_work = true;
 }
 
 }  // namespace kovalo

@@ -29,7 +29,8 @@ void AbandonFolderWork(std::chrono::milliseconds grace = std::chrono::millisecon
 
 // Back to waiting (tests).
 void ResetFolderWorkForTesting();
-// In a process made by fork(), which has no folder thread (tests).
-void RestartFolderWorkAfterForkForTesting();
+// In a process made by fork(), which has no folder thread and may start
+// none: folder work runs on the calling thread (tests).
+void RunFolderWorkInlineAfterForkForTesting();
 
 }  // namespace kovalo

@@ -118,8 +118,10 @@ bool IsFullPath(const std::string& path, bool windows_rules) {
 
 std::string WithFinalSeparator(const std::string& folder) {
   if (folder.empty()) return folder;
+  // A backslash counts on every system: a value that a Windows setting left
+  // behind stays as it was.
   const char last = folder.back();
-  if (last == platform::FolderSeparator() || last == '/') return folder;
+  if (last == platform::FolderSeparator() || last == '/' || last == '\\') return folder;
   return folder + platform::FolderSeparator();
 }
 

@@ -30,7 +30,7 @@ void SaveConfig(const std::string& key, const std::string& upl, const std::strin
 // A folder setting as the program joins it with file names: with the folder
 // separator at its end (added when it lacks one, so that files land inside
 // the folder, not beside it). Empty stays empty; a value that ends with a
-// separator (on Windows also '/') comes back as it stands.
+// separator ('/' or '\\', on every system) comes back as it stands.
 std::string WithFinalSeparator(const std::string& folder);
 
 // Whether `path` names a place without the working folder: on Linux from

@@ -362,7 +362,7 @@ TransferResult transfer::TransferUntil(
     std::optional<std::chrono::steady_clock::time_point> deadline, const std::string& url,
     const std::optional<std::string>& port, const std::optional<std::string>& proxy,
     const std::string& method, const std::string& body, std::uint64_t max_answer_bytes) {
-  if (transfer::StopRequested()) return {std::nullopt, NoAnswer::kAborted, 0};
+  if (transfer::StopRequested()) return {std::nullopt, NoAnswer::kAborted, 0, {}};
   // curl takes zero-terminated texts: a zero byte would silently shorten them.
   if (url.find('\0') != std::string::npos || method.find('\0') != std::string::npos ||
       (proxy && proxy->find('\0') != std::string::npos))
@@ -391,7 +391,7 @@ TransferResult transfer::TransferUntil(
     Answer answer{h, limits.max_answer_bytes, {}, false};
     Progress progress(h, limits);
     if (deadline && std::chrono::steady_clock::now() >= *deadline)
-      return {std::nullopt, NoAnswer::kConnectTimeout, 0};
+      return {std::nullopt, NoAnswer::kConnectTimeout, 0, {}};
     const Request request{url,    port,          proxy_text,  method,  body,
                           limits, headers.get(), attempt > 0, deadline};
     SetOptions(h, request, progress, answer);
@@ -418,10 +418,10 @@ TransferResult transfer::TransferUntil(
       return failed;
     }
     // Only a proxy asks for its own credentials; the service never does.
-    if (status == 407) return {std::nullopt, NoAnswer::kProxyRefused, 407};
+    if (status == 407) return {std::nullopt, NoAnswer::kProxyRefused, 407, {}};
     if (status < 200 || status > 299)
-      return {std::nullopt, NoAnswer::kHttpStatus, static_cast<int>(status)};
-    return {std::move(answer.body), NoAnswer::kNone, static_cast<int>(status)};
+      return {std::nullopt, NoAnswer::kHttpStatus, static_cast<int>(status), {}};
+    return {std::move(answer.body), NoAnswer::kNone, static_cast<int>(status), {}};
   }
 }
 

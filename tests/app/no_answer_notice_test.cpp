@@ -35,7 +35,7 @@ using platform::NoAnswer;
 using platform::TransferResult;
 
 TransferResult NoAnswerOf(NoAnswer reason, int status = 0) {
-  return {std::nullopt, reason, status};
+  return {std::nullopt, reason, status, {}};
 }
 
 TEST(NoAnswerNotice, OnlyReasonsTheUserCanMendHaveWordsAndEachSaysWhatToCheck) {
@@ -64,7 +64,8 @@ TEST(NoAnswerNotice, OnlyReasonsTheUserCanMendHaveWordsAndEachSaysWhatToCheck) {
       {"stalled", NoAnswerOf(NoAnswer::kStalled), false, nullptr},
       {"a hoster's 502", NoAnswerOf(NoAnswer::kHttpStatus, 502), false, nullptr},
       {"shutdown", NoAnswerOf(NoAnswer::kAborted), false, nullptr},
-      {"an answer", TransferResult{std::string("ok=true"), NoAnswer::kNone, 200}, false, nullptr},
+      {"an answer", TransferResult{std::string("ok=true"), NoAnswer::kNone, 200, {}}, false,
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

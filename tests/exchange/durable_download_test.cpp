@@ -84,7 +84,9 @@ TEST_F(DurableDownloadTest, AReplayAfterACrashAtAnyStepStoresEachFileExactlyOnce
     if (std::string(c.step) == "between write and rename")
       Put(downloads_ + ".kovalo-tmp-Crashed1", "A");  // complete, never renamed
     for (const std::string& name : c.in_folder) Put(downloads_ + name, name == "a.txt" ? "A" : "B");
-    if (!c.recorded.empty()) ASSERT_TRUE(RecordInboxProgress(*entry, c.recorded));
+    if (!c.recorded.empty()) {
+      ASSERT_TRUE(RecordInboxProgress(*entry, c.recorded));
+    }
     for (const std::string& name : c.consumed) fs::remove(downloads_ + name);
 
     EXPECT_TRUE(DownloadHousekeeping()) << "the replay moved something on";

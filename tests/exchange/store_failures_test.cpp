@@ -97,8 +97,9 @@ TEST_F(StoreFailuresTest, EveryBookingIsStoredHeldOrWaitsAndArrivesOnceTheFolder
     if (c.held) {
       EXPECT_EQ(Read(holding + "a.txt"), "Buchung");
       EXPECT_FALSE(platform::FileExists(folder + "a.txt"));
-      if (std::string(c.what).find("vanished") != std::string::npos)
+      if (std::string(c.what).find("vanished") != std::string::npos) {
         EXPECT_FALSE(platform::FolderExists(folder)) << "not made again on the local disk";
+      }
     }
     EXPECT_TRUE(InboxEntries().empty()) << "held is safe: the entry goes";
 
@@ -106,8 +107,9 @@ TEST_F(StoreFailuresTest, EveryBookingIsStoredHeldOrWaitsAndArrivesOnceTheFolder
     DownloadHousekeeping();
     EXPECT_EQ(Read(folder + "a.txt"), "Buchung");
     EXPECT_TRUE(platform::ListFolder(holding).empty());
-    if (setting != folder)
+    if (setting != folder) {
       EXPECT_FALSE(platform::FileExists(setting + "a.txt")) << "nothing beside the folder";
+    }
   }
 }
 

@@ -347,7 +347,7 @@ TEST_F(UploadTest, AnAgentKilledBetweenTakingAndDeletingAFileLosesNothing) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      RestartFolderWorkAfterForkForTesting();
+      RunFolderWorkInlineAfterForkForTesting();
       SetUploadStepHookForTesting([&](UploadStep step, const std::string&) {
         if (step == c.killed_at) raise(SIGKILL);
       });
@@ -361,7 +361,9 @@ TEST_F(UploadTest, AnAgentKilledBetweenTakingAndDeletingAFileLosesNothing) {
     EXPECT_EQ(SendingNames(), std::vector<std::string>{".kovalo-up-frei.txt"});
 
     // The next start.
-    if (c.newer) ASSERT_TRUE(testing::WriteBytes(frei_, c.newer));
+    if (c.newer) {
+      ASSERT_TRUE(testing::WriteBytes(frei_, c.newer));
+    }
     if (service_.QueuedAnswers("key20") == 0)
       service_.QueueAnswer("key20", "ok=true&agent=1&serial=4711");
     Send(frei_);

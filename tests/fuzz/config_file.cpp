@@ -1,7 +1,7 @@
 // Any config.ini: read, saved as the settings window saves it, read again.
 // What a read produces must survive a save: the second read gives exactly the
 // entries that were saved, and the save keeps every entry the first read
-// gave, in its place.
+// gave, in its place (the download folder with its final separator).
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -74,12 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const int info = MatchOf(read, "disp_info");
   const int err_c = MatchOf(read, "disp_err_c");
+  const int downloads = MatchOf(read, "downloads");
   FUZZ_CHECK(saved->size() >= read->size(), context());
   for (std::size_t k = 0; k < read->size(); ++k) {
     const auto& before = *(*read)[k].AsList();
     const auto& after = *(*saved)[k].AsList();
     FUZZ_CHECK(before[0] == after[0], context() + "\n  saved:" + Describe(*kovalo::aConf));
-    if (static_cast<int>(k) != info && static_cast<int>(k) != err_c) {
+    if (static_cast<int>(k) == downloads && before[1].IsText()) {
+      // The download folder alone gains its final separator where it lacks one.
+      const std::string folder = before[1].Text();
+      const bool ends = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
+      FUZZ_CHECK(after[1].Text() == (folder.empty() || ends ? folder : folder + "/"),
+                 context() + "\n  saved:" + Describe(*kovalo::aConf));
+    } else if (static_cast<int>(k) != info && static_cast<int>(k) != err_c) {
       FUZZ_CHECK(before[1] == after[1], context() + "\n  saved:" + Describe(*kovalo::aConf));
     }
   }

@@ -250,6 +250,7 @@ TEST_F(ConfigFileTest, TheDownloadFolderIsSavedWithItsFinalSeparator) {
       {"/home/anna/Buchungen", "/home/anna/Buchungen" + sep},
       {"/home/anna/Buchungen" + sep, "/home/anna/Buchungen" + sep},
       {"C:/Buchungen/", "C:/Buchungen/"},
+      {"C:\\Daten\\J\xC3\xBCrgen\\", "C:\\Daten\\J\xC3\xBCrgen\\"},
       {"", ""},
   };
   for (const Case& c : cases) {
