@@ -4,11 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -90,6 +92,15 @@ bool AlreadyThere(const std::string& path, const std::string& content) {
   if (!size || *size != content.size()) return false;
   std::string there;
   return platform::ReadWholeFile(path, there) && there == content;
+}
+
+// "unbenannt-" and eight hexadecimal digits of the content's 32-bit FNV-1a.
+std::string UnnamedName(std::string_view content) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : content) h = (h ^ c) * 16777619u;
+  char name[32];
+  std::snprintf(name, sizeof name, "unbenannt-%08x", static_cast<unsigned>(h));
+  return name;
 }
 
 // What became of one inbox entry.
@@ -276,9 +287,12 @@ ReceivedFiles ReceivedFilesOf(const Assoc& oRX) {
   for (int i = 1; i <= count; ++i) {
     const std::string n = std::to_string(i);
     std::string dateiname = AnswerField(oRX, "file" + n, "file" + n);
-    names.push_back(dateiname);
-    received.push_back({std::move(dateiname), std::string(),
-                        AnswerField(oRX, "txt" + n, "txt" + n + " wurde nicht empfangen")});
+    std::string content = AnswerField(oRX, "txt" + n, "txt" + n + " wurde nicht empfangen");
+    // A file without a name gets one that its content alone decides: two
+    // such bookings, in one answer or in two, never land on one file, and a
+    // replay finds the one it stored before.
+    names.push_back(dateiname.empty() ? UnnamedName(content) : dateiname);
+    received.push_back({std::move(dateiname), std::string(), std::move(content)});
   }
   // Every name lands inside the download folder, under a safe name where
   // the one given could not stand.

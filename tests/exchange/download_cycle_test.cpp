@@ -175,7 +175,6 @@ TEST_F(DownloadTest, NamesThatAreNotPlainFileNamesAreStoredUnderASafeNameInsideT
       {".", ".", "_"},
       {"..", "..", "__"},
       {"a%00b", std::string("a\0b", 3), "a_b"},
-      {"", "", "unbenannt"},
   };
   for (const Case& c : cases) {
     service_.QueueAnswer(
@@ -190,6 +189,21 @@ TEST_F(DownloadTest, NamesThatAreNotPlainFileNamesAreStoredUnderASafeNameInsideT
     ASSERT_FALSE(journal.empty());
     EXPECT_NE(journal.back().find("gespeichert in"), std::string::npos) << journal.back();
   }
+  // A file without a name is named by its content: two of them, one per
+  // answer, are two files.
+  for (const char* content : {"Buchung+A", "Buchung+B", "Buchung+A"}) {
+    service_.QueueAnswer("key20",
+                         std::string("agent=1&serial=4711&files=1&file1=&txt1=") + content);
+    Run();
+  }
+  std::set<std::string> unnamed;
+  for (const std::string& name : Entries(downloads_))
+    if (name.starts_with("unbenannt-")) unnamed.insert(name);
+  ASSERT_EQ(unnamed.size(), 2u) << "the same booking twice is one file";
+  std::set<std::string> contents;
+  for (const std::string& name : unnamed) contents.insert(Read(downloads_ + name));
+  EXPECT_EQ(contents, (std::set<std::string>{"Buchung A", "Buchung B"}));
+
   // Nothing outside the download folder.
   EXPECT_EQ(Entries(data_.Path()), (std::set<std::string>{".keep", "download", "download.log",
                                                           "eingang", "journal.log", "ordner.txt"}));
