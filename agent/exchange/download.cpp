@@ -94,15 +94,6 @@ bool AlreadyThere(const std::string& path, const std::string& content) {
   return platform::ReadWholeFile(path, there) && there == content;
 }
 
-// "unbenannt-" and eight hexadecimal digits of the content's 32-bit FNV-1a.
-std::string UnnamedName(std::string_view content) {
-  std::uint32_t h = 2166136261u;
-  for (unsigned char c : content) h = (h ^ c) * 16777619u;
-  char name[32];
-  std::snprintf(name, sizeof name, "unbenannt-%08x", static_cast<unsigned>(h));
-  return name;
-}
-
 // What became of one inbox entry.
 struct EntryOutcome {
   std::vector<ReceivedNote> notes;  // of the files stored or held now

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -64,6 +66,14 @@ std::string Numbered(const std::string& name, int n) {
 }
 
 }  // namespace
+
+std::string UnnamedName(std::string_view content) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : content) h = (h ^ c) * 16777619u;
+  char name[32];
+  std::snprintf(name, sizeof name, "unbenannt-%08x", static_cast<unsigned>(h));
+  return name;
+}
 
 std::string PlainName(const std::string& name) {
   if (name.empty()) return "unbenannt";

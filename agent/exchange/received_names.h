@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kovalo {
@@ -18,6 +19,11 @@ namespace kovalo {
 //     extension kept: every system can hold it, even when each of its
 //     letters takes three bytes there.
 // A name that needs none of this comes back as it stands.
+// The name of a received file that came without one: "unbenannt-" and
+// eight hexadecimal digits of its content's 32-bit FNV-1a digest, so that
+// two such files never meet in one, in one answer or in two.
+std::string UnnamedName(std::string_view content);
+
 inline constexpr std::size_t kLongestPlainName = 80;
 std::string PlainName(const std::string& name);
 

@@ -100,6 +100,11 @@ TEST(PlainName, NamesThatCouldLeaveTheFolderStayInsideIt) {
     EXPECT_EQ(PlainName(c.received), c.stored) << c.received;
     EXPECT_EQ(StoredNames({c.received}, false), std::vector<std::string>{c.stored}) << c.received;
   }
+  // A file without a name is named by its content alone.
+  EXPECT_EQ(UnnamedName("Buchung A"), UnnamedName("Buchung A"));
+  EXPECT_NE(UnnamedName("Buchung A"), UnnamedName("Buchung B"));
+  EXPECT_EQ(UnnamedName("").size(), std::string("unbenannt-").size() + 8);
+  EXPECT_EQ(PlainName(UnnamedName("x")), UnnamedName("x"));
   // Windows' own rules come on top.
   EXPECT_EQ(StoredNames({"con:x.txt"}, true), std::vector<std::string>{"con_x.txt"});
   EXPECT_EQ(StoredNames({"", ""}, true), (std::vector<std::string>{"unbenannt", "unbenannt"}))

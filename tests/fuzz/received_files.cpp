@@ -96,8 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 1; i <= count; ++i) {
     const std::string n = std::to_string(i);
     const std::string name = kovalo::AnswerField(*oRX, "file" + n, "file" + n);
-    plain_names.push_back(name);
-    contents.push_back(kovalo::AnswerField(*oRX, "txt" + n, "txt" + n + " wurde nicht empfangen"));
+    const std::string content =
+        kovalo::AnswerField(*oRX, "txt" + n, "txt" + n + " wurde nicht empfangen");
+    plain_names.push_back(name.empty() ? kovalo::UnnamedName(content) : name);
+    contents.push_back(content);
   }
   const std::size_t handed_over = plain_names.size();
   const std::vector<std::string> stored_names =
