@@ -113,8 +113,14 @@ TEST_F(SecondStartTest, SettingsOptionOpensTheRunningAgentsWindowOnce) {
       testing::ChildLaunch logo = testing::Command("xlogo", {"-geometry", "1200x800+360+140"});
       logo.env = {{"DISPLAY", xvfb_.Display()}};
       ASSERT_TRUE(cover.Start(logo));
-      ASSERT_TRUE(
-          Eventually([&] { return SettingsAbove("xlogo") == std::optional<bool>(false); }, 60s))
+      // Raised until it lies over the settings window: the first request's
+      // own raise may still be on its way when the cover appears.
+      ASSERT_TRUE(Eventually(
+          [&] {
+            OnDisplay("xdotool search --onlyvisible --name '^xlogo$' windowraise %@");
+            return SettingsAbove("xlogo") == std::optional<bool>(false);
+          },
+          60s))
           << "the cover lies over the settings window";
     }
   }
