@@ -2,8 +2,6 @@
 
 #include <windows.h>
 #include <winhttp.h>
-// After windows.h, which it needs.
-#include <iphlpapi.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/win32/address_watch.h"
 #include "platform/win32/wide.h"
 
 namespace platform::winhttp {
@@ -166,37 +165,6 @@ std::mutex discoveries_mutex;
 std::map<std::wstring, std::shared_ptr<Discovery>> discoveries;
 unsigned generation = 0;  // under discoveries_mutex
 
-// The system signals this event when an address of this computer changes
-// (a dock, another network, a VPN coming up). Where the system cannot tell
-// (Wine), a failed transfer still leads to a new lookup.
-class AddressWatch {
- public:
-  AddressWatch() {
-    overlapped_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    Arm();
-  }
-  AddressWatch(const AddressWatch&) = delete;
-  AddressWatch& operator=(const AddressWatch&) = delete;
-  // The watch lives as long as the process; the system ends it with it.
-
-  // True once per change since the last call.
-  bool Changed() {
-    if (!armed_ || WaitForSingleObject(overlapped_.hEvent, 0) != WAIT_OBJECT_0) return false;
-    ResetEvent(overlapped_.hEvent);
-    Arm();
-    return true;
-  }
-
- private:
-  void Arm() {
-    HANDLE handle = nullptr;
-    armed_ = overlapped_.hEvent != nullptr &&
-             NotifyAddrChange(&handle, &overlapped_) == ERROR_IO_PENDING;
-  }
-  OVERLAPPED overlapped_{};
-  bool armed_ = false;
-};
-
 std::wstring ServerOf(const std::wstring& url) {
   const std::size_t start = url.find(L"://");
   if (start == std::wstring::npos) return url;
@@ -205,7 +173,9 @@ std::wstring ServerOf(const std::wstring& url) {
 
 std::shared_ptr<Discovery> DiscoveryFor(const std::wstring& url, bool detect,
                                         const std::optional<std::wstring>& script) {
-  static AddressWatch watch;
+  // Where the system cannot tell (Wine), a failed transfer still leads to
+  // a new lookup.
+  static win32::AddressWatch watch;
   const std::wstring key =
       ServerOf(url) + L"|" + (detect ? L"1" : L"0") + L"|" + script.value_or(L"");
   std::lock_guard lock(discoveries_mutex);
