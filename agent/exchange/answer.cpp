@@ -4,7 +4,9 @@
 
 #include "agent/exchange/envelope.h"
 #include "agent/foundation/text_helpers.h"
+#include "agent/state/state.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 
 namespace kovalo {
 
@@ -43,6 +45,14 @@ ErrorLine SplitErrorLine(const std::string& zeile) {
 
 std::string NowTimeText() {
   return platform::TimeText(platform::LocalNow());
+}
+
+void NotifyLikeServiceError(const char* id, const std::string& meldung) {
+  const Value seen = AKN_ERRORS->r(id, "");
+  if ((seen.IsText() && seen.Text().empty()) || FEHLER_WIEDERHOLT_ANZEIGEN) {
+    MELDUNGSTEXT += platform::ConvToOemCP(meldung) + kCrLf;
+    AKN_ERRORS->s(id, NowTimeText());
+  }
 }
 
 std::string LogTimeBlock() {

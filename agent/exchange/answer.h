@@ -32,6 +32,11 @@ std::string LogTimeBlock();
 // The time text (hh:mm:ss) recorded for an acknowledged error.
 std::string NowTimeText();
 
+// A text of the agent's own (service code page) for the notification box,
+// shown like a service error of that id: once, or every time when errors are
+// to be shown again ("Fehler wiederholt anzeigen").
+void NotifyLikeServiceError(const char* id, const std::string& meldung);
+
 // Writes an exchange log: "Frage:", the request with the key masked,
 // "Antwort:", then `answer_part`. Consumes both texts to spare a copy of a
 // large upload or a large answer.

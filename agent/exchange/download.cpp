@@ -64,16 +64,6 @@ bool AnyUnsaved() {
   return !TheUnsaved().answers.empty();
 }
 
-// Shown like a service error: once, or every time when errors are to be
-// shown again.
-void Notify(const char* id, const std::string& meldung) {
-  const Value seen = AKN_ERRORS->r(id, "");
-  if ((seen.IsText() && seen.Text().empty()) || FEHLER_WIEDERHOLT_ANZEIGEN) {
-    MELDUNGSTEXT += platform::ConvToOemCP(meldung) + kCrLf;
-    AKN_ERRORS->s(id, NowTimeText());
-  }
-}
-
 // A text of the agent's own for the log and the box, with local names in it.
 std::string HoldingMessage(std::size_t count, const std::string& downloads,
                            const std::string& cause) {
@@ -230,7 +220,7 @@ void ReportFolderLate(DrawingArea* drawingArea) {
       .Say(" oder der Ordner ")
       .Name(HoldingFolder())
       .Say(" antwortet nicht (Netzlaufwerk getrennt?); Downloads warten, bis er wieder antwortet");
-  Notify(kFolderLateErrorId, meldung.ansi);
+  NotifyLikeServiceError(kFolderLateErrorId, meldung.ansi);
   if (!late_told.exchange(true)) JournalLocal(JournalTopic::kDownload, meldung.local);
   if (drawingArea != nullptr) FARBE_AKTIV(false, drawingArea);
 }
@@ -463,7 +453,7 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
   late_told = false;
   if (before->unsaved_left) {
     const NamedText meldung = UnsavedText(before->failure);
-    Notify(kUnsavedErrorId, meldung.ansi);
+    NotifyLikeServiceError(kUnsavedErrorId, meldung.ansi);
     JournalLocal(JournalTopic::kDownload, meldung.local);
     DOWNLOAD_OK = false;
     FARBE_AKTIV(false, drawingArea);
@@ -475,7 +465,7 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
     meldung.Say("Fehler: ");
     meldung.ansi += before->lack.ansi;
     meldung.local += before->lack.local;
-    Notify(kNoRoomErrorId, meldung.ansi);
+    NotifyLikeServiceError(kNoRoomErrorId, meldung.ansi);
     JournalLocal(JournalTopic::kDownload, meldung.local);
     DOWNLOAD_OK = false;
     FARBE_AKTIV(false, drawingArea);
@@ -563,7 +553,7 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
   } else if (SERVER_OK) {
     const NamedText meldung = UnsavedText(platform::LastWriteFailure());
     rx += meldung.ansi + kCrLf;
-    Notify(kUnsavedErrorId, meldung.ansi);
+    NotifyLikeServiceError(kUnsavedErrorId, meldung.ansi);
     JournalLocal(JournalTopic::kDownload, meldung.local);
     ok = false;
   }
@@ -587,7 +577,7 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
                  kCrLf;
     }
     rx += meldung;
-    Notify(kHoldingErrorId, meldung);
+    NotifyLikeServiceError(kHoldingErrorId, meldung);
   }
 
   DOWNLOAD_OK = ok;

@@ -242,11 +242,7 @@ void UploadFolderLate(const std::string& filename) {
                               platform::LocalToAnsi(filename) +
                               "] antwortet nicht (Netzlaufwerk getrennt?); sie wird gesendet, "
                               "sobald er wieder antwortet";
-  const Value seen = AKN_ERRORS->r(kUploadLateErrorId, "");
-  if ((seen.IsText() && seen.Text().empty()) || FEHLER_WIEDERHOLT_ANZEIGEN) {
-    MELDUNGSTEXT += platform::ConvToOemCP(meldung) + kCrLf;
-    AKN_ERRORS->s(kUploadLateErrorId, NowTimeText());
-  }
+  NotifyLikeServiceError(kUploadLateErrorId, meldung);
 }
 
 }  // namespace
