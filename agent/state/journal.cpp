@@ -65,12 +65,13 @@ bool dropping = false;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// One journal line as the log viewer takes it (the service's code page).
-// Journals of earlier versions were written in that code page: a line that
-// is not UTF-8 is taken as it stands, whatever file it is in.
+// One journal line as the log viewer takes it: UTF-8, so that a local name
+// in any script is shown whole. Journals of earlier versions were written in
+// the service's code page: a line that is not UTF-8 is one of those,
+// whatever file it is in.
 std::string ForViewer(std::string line) {
-  if (!platform::IsUtf8(line)) return line;
-  return platform::LocalToAnsi(line);
+  if (platform::IsUtf8(line)) return line;
+  return platform::AnsiToLocal(line);
 }
 
 void AddLinesOf(const std::string& path, JournalTopic topic, std::vector<std::string>& lines) {

@@ -47,9 +47,8 @@ void JournalLocal(JournalTopic topic, const std::vector<std::string>& utf8_texts
 std::string WithoutKey(const std::string& service_text);
 
 // The lines about `topic` and about the agent itself from both files,
-// newest first, in the service's code page as the log viewer shows text
-// (letters it cannot hold become '?'). Lines of journals written before
-// they were UTF-8 are recognised and shown as they were.
+// newest first, in UTF-8 (local names in any script stay whole). Lines of
+// journals written before they were UTF-8 are recognised and converted.
 std::vector<std::string> JournalLinesNewestFirst(JournalTopic topic);
 
 }  // namespace kovalo

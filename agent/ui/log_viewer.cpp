@@ -28,25 +28,12 @@ std::string WINDOWSUMBRUCH(const std::string& htm) {
   return STRING_REPL("\r", CharOne("\r", CharRepl("\n", htm, "\r")), "\r\n");
 }
 
-std::string MINI_EDIT_K(const std::optional<std::string>& cFileName,
-                        const std::optional<std::string>& ti,
-                        const std::optional<std::string>& cText, int startzeile,
-                        platform::gui::Dialog* parent) {
+namespace {
+
+// The viewer window itself, showing `text` in the code page `cp`.
+void ShowViewer(const std::string& title, const std::string& text, platform::CodePage cp,
+                int startzeile, platform::gui::Dialog* parent) {
   using namespace platform::gui;
-  const std::string title = ti.value_or("Editor");
-  std::string text = cText.value_or("");
-
-  if (cFileName) {
-    if (IsEmptyText(*cFileName) || !platform::FileExists(*cFileName)) {
-      // The file name is a local name: the box shows it in any script.
-      ShowMessageBox("Die Datei: " + *cFileName + " wurde noch nicht generiert.", "Hinweis:942",
-                     platform::CodePage::Local);
-      return "";
-    }
-    text = MyReadFile(*cFileName);
-  }
-  text = platform::ConvToOemCP(WINDOWSUMBRUCH(text));
-
   DialogSettings settings;
   settings.task_list = true;
   settings.border = 4;
@@ -70,7 +57,7 @@ std::string MINI_EDIT_K(const std::optional<std::string>& cFileName,
   mle.font = "8.Courier";
   std::shared_ptr<Mle> oMLE = Mle::Create(
       *oDlg, Point{10, 38}, Size{kViewerSize.width - 25, kViewerSize.height - 25 - 65}, mle);
-  oMLE->SetData(text, platform::CodePage::Oem);
+  oMLE->SetData(text, cp);
   oMLE->ScrollToLine(startzeile);
 
   PushButtonSettings ende;
@@ -99,13 +86,40 @@ std::string MINI_EDIT_K(const std::optional<std::string>& cFileName,
   oDlg->SetModal(false);
   oDlg->Destroy();
   focus.Restore();
+}
+
+}  // namespace
+
+std::string MINI_EDIT_K(const std::optional<std::string>& cFileName,
+                        const std::optional<std::string>& ti,
+                        const std::optional<std::string>& cText, int startzeile,
+                        platform::gui::Dialog* parent) {
+  const std::string title = ti.value_or("Editor");
+  std::string text = cText.value_or("");
+
+  if (cFileName) {
+    if (IsEmptyText(*cFileName) || !platform::FileExists(*cFileName)) {
+      // The file name is a local name: the box shows it in any script.
+      platform::gui::ShowMessageBox("Die Datei: " + *cFileName + " wurde noch nicht generiert.",
+                                    "Hinweis:942", platform::CodePage::Local);
+      return "";
+    }
+    text = MyReadFile(*cFileName);
+  }
+  ShowViewer(title, platform::ConvToOemCP(WINDOWSUMBRUCH(text)), platform::CodePage::Oem,
+             startzeile, parent);
   return "";
 }
 
 std::string ExchangeLogText(const std::string& log_text, JournalTopic topic) {
-  std::string text = log_text;
-  text += "\r\n" + std::string(35, '=') + "\r\nJournal (" + kJournalName +
-          "), neueste Eintr\xE4ge zuerst:\r\n";
+  // The log in the service's code page is shown as the viewer shows any
+  // text (through OEM); the journal's lines may hold local names in any
+  // script and go in as they are.
+  std::string text = platform::ToSystem(
+      platform::ConvToOemCP(WINDOWSUMBRUCH(log_text + "\r\n" + std::string(35, '=') +
+                                           "\r\nJournal (" + kJournalName +
+                                           "), neueste Eintr\xE4ge zuerst:\r\n")),
+      platform::CodePage::Oem);
   for (const std::string& line : JournalLinesNewestFirst(topic)) text += line + "\r\n";
   return text;
 }
@@ -118,7 +132,7 @@ void ShowExchangeLog(const std::string& log_name, JournalTopic topic,
     MINI_EDIT_K(path, title, std::nullopt, 1, parent);
     return;
   }
-  MINI_EDIT_K(std::nullopt, title, ExchangeLogText(MyReadFile(path), topic), 1, parent);
+  ShowViewer(title, ExchangeLogText(MyReadFile(path), topic), platform::CodePage::Local, 1, parent);
 }
 
 }  // namespace kovalo

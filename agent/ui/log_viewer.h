@@ -23,7 +23,7 @@ std::string WINDOWSUMBRUCH(const std::string& htm);
 // newest first. A log not yet written is reported as MINI_EDIT_K does.
 void ShowExchangeLog(const std::string& log_name, JournalTopic topic,
                      platform::gui::Dialog* parent);
-// The text shown, built from the files as they are now.
+// The text shown (UTF-8), built from the files as they are now.
 std::string ExchangeLogText(const std::string& log_text, JournalTopic topic);
 
 }  // namespace kovalo

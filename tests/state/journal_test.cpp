@@ -295,10 +295,9 @@ TEST_F(JournalTest, AnOlderJournalInTheServicesCodePageBecomesUtf8) {
   }
 }
 
-// The log viewer shows text in the service's code page: lines of either
-// encoding reach it in that one, with or without the start mark, in either
-// file.
-TEST_F(JournalTest, TheViewerGetsLinesOfOldAndNewJournalsInOneCodePage) {
+// The log viewer gets UTF-8: lines of either encoding reach it in that one,
+// with or without the start mark, in either file, a Cyrillic folder whole.
+TEST_F(JournalTest, TheViewerGetsLinesOfOldAndNewJournalsInUtf8) {
   ASSERT_TRUE(WriteBytes(FILEPATH + kOlderJournalName,
                          "16.12.2026 08:00:00 Download Fehler: Schl\xFCssel gesperrt\r\n"));
   ASSERT_TRUE(WriteBytes(FILEPATH + kJournalName,
@@ -310,12 +309,12 @@ TEST_F(JournalTest, TheViewerGetsLinesOfOldAndNewJournalsInOneCodePage) {
                          "e\r\n"));
   EXPECT_EQ(JournalLinesNewestFirst(JournalTopic::kDownload),
             (std::vector<std::string>{
-                "16.12.2026 08:03:00 Download alt: Gr\xFC\xDF"
+                "16.12.2026 08:03:00 Download alt: Gr\xC3\xBC\xC3\x9F"
                 "e",
-                "16.12.2026 08:02:00 Download gespeichert in [/home/??]",
-                "16.12.2026 08:01:00 Download empfangen: [b\xFC"
+                "16.12.2026 08:02:00 Download gespeichert in [/home/\xD0\xB4\xD0\xBC]",
+                "16.12.2026 08:01:00 Download empfangen: [b\xC3\xBC"
                 "cher.txt]",
-                "16.12.2026 08:00:00 Download Fehler: Schl\xFCssel gesperrt",
+                "16.12.2026 08:00:00 Download Fehler: Schl\xC3\xBCssel gesperrt",
             }));
 }
 

@@ -225,15 +225,20 @@ TEST_F(LogViewer, HilfeAsksForTheTitleAsTopicAndLeavesTheViewerOpen) {
 }
 
 // A journal of an earlier version (the service's code page) and one of this
-// version (UTF-8) read alike in the viewer.
-TEST_F(LogViewer, OldAndNewJournalsShowTheirUmlautsAlike) {
-  ASSERT_TRUE(WriteBytes(FILEPATH + "upload.log", "Frage:\r\n"));
+// version (UTF-8) read alike in the viewer, and a local name in a script the
+// service's code page lacks is shown whole, beside the log's own umlauts.
+TEST_F(LogViewer, OldAndNewJournalsShowTheirUmlautsAndNamesInAnyScript) {
+  ASSERT_TRUE(WriteBytes(FILEPATH + "upload.log",
+                         "Frage:\r\nobj=B\xE4renh\xFC"
+                         "tte\r\n"));
   ASSERT_TRUE(WriteBytes(FILEPATH + kovalo::kOlderJournalName,
                          "16.12.2026 08:00:00 Upload   alt: Schl\xFCssel gepr\xFC"
                          "ft\r\n"));
   ASSERT_TRUE(WriteBytes(FILEPATH + kovalo::kJournalName,
                          "16.12.2026 08:00:05 Upload   neu: Schl\xC3\xBCssel gepr\xC3\xBC"
-                         "ft\r\n"));
+                         "ft\r\n"
+                         "16.12.2026 08:00:09 Upload   gesendet: [/home/\xD0\xB4\xD0\xBC"
+                         "\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9/frei.txt]\r\n"));
   QString text;
   WhenReady([] { return ShownWindow("Agent Requestlog") != nullptr; },
             [&text] {
@@ -242,9 +247,11 @@ TEST_F(LogViewer, OldAndNewJournalsShowTheirUmlautsAlike) {
               ButtonOf(*viewer, "Ende")->click();
             });
   kovalo::ShowExchangeLog("upload.log", kovalo::JournalTopic::kUpload, nullptr);
-  EXPECT_TRUE(
-      text.endsWith(QString::fromUtf8("16.12.2026 08:00:05 Upload   neu: Schlüssel geprüft\n"
-                                      "16.12.2026 08:00:00 Upload   alt: Schlüssel geprüft\n")))
+  EXPECT_TRUE(text.startsWith(QString::fromUtf8("Frage:\nobj=Bärenhütte\n"))) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(
+      QString::fromUtf8("16.12.2026 08:00:09 Upload   gesendet: [/home/дмитрий/frei.txt]\n"
+                        "16.12.2026 08:00:05 Upload   neu: Schlüssel geprüft\n"
+                        "16.12.2026 08:00:00 Upload   alt: Schlüssel geprüft\n")))
       << text.toStdString();
 }
 
