@@ -77,6 +77,9 @@ TEST(UiScene, Show) {
       "[/home/vermieter/download/]\r\n"
       "16.12.2026 08:00:06 Upload   gesendet: [/home/vermieter/upload/frei.txt], 2140 Bytes, "
       "angenommen\r\n"
+      "16.12.2026 08:00:07 Download empfangen: [buchung_2.txt], 640 Bytes, gespeichert in "
+      "[/home/\xD0\xB4\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9/"
+      "\xCE\xBA\xCF\x81\xCE\xB1\xCF\x84\xCE\xAE\xCF\x83\xCE\xB5\xCE\xB9\xCF\x82/]\r\n"
       "16.12.2026 09:12:40 Download keine Antwort: Zertifikat nicht vertrauensw\xFCrdig\r\n"));
   kovalo::ShowExchangeLog("download.log", kovalo::JournalTopic::kDownload, nullptr);
 }
