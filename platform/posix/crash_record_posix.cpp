@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/crash_record.h"
+#include "platform/posix/signal_names.h"
 #include "platform/posix/system_path.h"
 
 namespace platform {
@@ -61,24 +62,8 @@ char* Hex(char* out, unsigned long value) {
 }
 
 const char* NameOf(int sig) {
-  switch (sig) {
-    case SIGSEGV:
-      return "SIGSEGV";
-    case SIGBUS:
-      return "SIGBUS";
-    case SIGFPE:
-      return "SIGFPE";
-    case SIGILL:
-      return "SIGILL";
-    case SIGABRT:
-      return "SIGABRT";
-    case SIGTRAP:
-      return "SIGTRAP";
-    case SIGSYS:
-      return "SIGSYS";
-    default:
-      return "?";
-  }
+  const char* name = posix::SignalNameOrNull(sig);
+  return name != nullptr ? name : "?";
 }
 
 // Days since 1970-01-01 to a civil date (proleptic Gregorian, by eras of 400 years).

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/signal_names.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/supervision.h"
 
@@ -29,36 +30,8 @@ sigset_t g_monitor_signals;
 sigset_t g_mask_before;
 
 std::string SignalName(int sig) {
-  switch (sig) {
-    case SIGSEGV:
-      return "SIGSEGV";
-    case SIGABRT:
-      return "SIGABRT";
-    case SIGBUS:
-      return "SIGBUS";
-    case SIGFPE:
-      return "SIGFPE";
-    case SIGILL:
-      return "SIGILL";
-    case SIGTRAP:
-      return "SIGTRAP";
-    case SIGSYS:
-      return "SIGSYS";
-    case SIGKILL:
-      return "SIGKILL";
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGINT:
-      return "SIGINT";
-    case SIGHUP:
-      return "SIGHUP";
-    case SIGPIPE:
-      return "SIGPIPE";
-    case SIGQUIT:
-      return "SIGQUIT";
-    default:
-      return "Signal " + std::to_string(sig);
-  }
+  const char* name = posix::SignalNameOrNull(sig);
+  return name != nullptr ? std::string(name) : "Signal " + std::to_string(sig);
 }
 
 void BlockMonitorSignals() {
