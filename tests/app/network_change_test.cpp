@@ -27,6 +27,7 @@
 #include "agent/state/state.h"
 #include "platform/clock.h"
 #include "platform/wake_notices.h"
+#include "tests/app/tick_clock.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sanitizers.h"
 #include "tests/support/temp_folder.h"
@@ -125,9 +126,9 @@ class NetworkChangeTest : public ::testing::Test {
     if (!ready_) GTEST_SKIP() << "no private bus: dbus-daemon did not start";
     ResetAgentState();
     AKN_ERRORS = Assoc::New();
-    platform::SetClockForTesting([this] { return now_; });
+    platform::SetClockForTesting([this] { return clock_.now; });
     SetCyclesForTesting({[this] {
-                           download_ticks_.push_back(tick_);
+                           download_ticks_.push_back(clock_.tick);
                            DOWNLOAD_OK = false;
                          },
                          [] { UPLOAD_OK = true; }});
@@ -144,14 +145,7 @@ class NetworkChangeTest : public ::testing::Test {
   }
 
   void Tick() {
-    ++tick_;
-    now_.second += 5;
-    while (now_.second >= 60) {
-      now_.second -= 60;
-      ++now_.minute;
-    }
-    TIMER(nullptr, nullptr);
-    platform::gui::FlushQueuedOperations();
+    clock_.Tick();
   }
 
   static bool Exists(const std::string& path) {
@@ -189,8 +183,7 @@ class NetworkChangeTest : public ::testing::Test {
   static std::string address_;
   static bool ready_;
 
-  platform::LocalDateTime now_{2026, 12, 16, 10, 0, 0};
-  int tick_ = 0;
+  testing::TickClock clock_;
   std::vector<int> download_ticks_;
 };
 

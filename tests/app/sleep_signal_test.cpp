@@ -23,6 +23,7 @@
 #include "agent/state/state.h"
 #include "platform/clock.h"
 #include "platform/wake_notices.h"
+#include "tests/app/tick_clock.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sanitizers.h"
 #include "tests/support/temp_folder.h"
@@ -63,10 +64,10 @@ class SleepSignalTest : public ::testing::Test {
     if (!ready_) GTEST_SKIP() << "no private bus: dbus-daemon did not start";
     ResetAgentState();
     AKN_ERRORS = Assoc::New();
-    platform::SetClockForTesting([this] { return now_; });
+    platform::SetClockForTesting([this] { return clock_.now; });
     platform::SetSleptClockForTesting([this] { return slept_; });
     SetCyclesForTesting({[this] {
-                           download_ticks_.push_back(tick_);
+                           download_ticks_.push_back(clock_.tick);
                            DOWNLOAD_OK = false;
                          },
                          [] { UPLOAD_OK = true; }});
@@ -83,14 +84,7 @@ class SleepSignalTest : public ::testing::Test {
   }
 
   void Tick() {
-    ++tick_;
-    now_.second += 5;
-    while (now_.second >= 60) {
-      now_.second -= 60;
-      ++now_.minute;
-    }
-    TIMER(nullptr, nullptr);
-    platform::gui::FlushQueuedOperations();
+    clock_.Tick();
   }
 
   static bool Exists(const std::string& path) {
@@ -126,9 +120,8 @@ class SleepSignalTest : public ::testing::Test {
   static std::string address_;
   static bool ready_;
 
-  platform::LocalDateTime now_{2026, 12, 16, 10, 0, 0};
+  testing::TickClock clock_;
   std::chrono::milliseconds slept_{0};
-  int tick_ = 0;
   std::vector<int> download_ticks_;
 };
 
@@ -168,7 +161,7 @@ TEST_F(SleepSignalTest, OnlyTheLoginManagersResumeSignalGivesOneAttempt) {
   // attempt at the next tick, then the usual pause of 24 ticks.
   ResetWakeUpForTesting();
   RETRY_COUNTER = 10;
-  const int before = tick_;
+  const int before = clock_.tick;
   Send(login, false);
   slept_ += 1h;
   for (int i = 0; i < 26; ++i) Tick();

@@ -14,6 +14,7 @@
 #include "agent/state/state.h"
 #include "platform/clock.h"
 #include "platform/wake_notices.h"
+#include "tests/app/tick_clock.h"
 #include "tests/support/toolkit.h"
 
 #if defined(_WIN32)
@@ -32,7 +33,7 @@ class WakeUpTest : public ::testing::Test {
   void SetUp() override {
     ResetAgentState();
     AKN_ERRORS = Assoc::New();
-    platform::SetClockForTesting([this] { return now_; });
+    platform::SetClockForTesting([this] { return clock_.now; });
     platform::SetSleptClockForTesting([this] { return slept_; });
     SetCyclesForTesting({[this] { Download(); }, [this] { Upload(); }});
     ResetWakeUpForTesting();
@@ -45,23 +46,14 @@ class WakeUpTest : public ::testing::Test {
   }
 
   void Download() {
-    download_ticks_.push_back(tick_);
+    download_ticks_.push_back(clock_.tick);
     last_download_seen_ = LAST_DOWNLOAD;
     LAST_DOWNLOAD = 1;  // any time stamp: what the real cycle's throttle keeps
     DOWNLOAD_OK = download_succeeds_;
   }
   void Upload() { UPLOAD_OK = true; }
 
-  void Tick() {
-    ++tick_;
-    now_.second += 5;
-    while (now_.second >= 60) {
-      now_.second -= 60;
-      ++now_.minute;
-    }
-    TIMER(nullptr, nullptr);
-    platform::gui::FlushQueuedOperations();
-  }
+  void Tick() { clock_.Tick(); }
   void Ticks(int n) {
     for (int i = 0; i < n; ++i) Tick();
   }
@@ -73,7 +65,7 @@ class WakeUpTest : public ::testing::Test {
     Tick();
     Tick();
     EXPECT_EQ(RETRY_COUNTER, 24);
-    return tick_;
+    return clock_.tick;
   }
 
   // The ticks at which a download was asked for, from tick `from` on.
@@ -85,9 +77,8 @@ class WakeUpTest : public ::testing::Test {
     return ticks;
   }
 
-  platform::LocalDateTime now_{2026, 12, 16, 10, 0, 0};
+  testing::TickClock clock_;
   std::chrono::milliseconds slept_{0};
-  int tick_ = 0;
   std::vector<int> download_ticks_;
   std::int64_t last_download_seen_ = -1;
   bool download_succeeds_ = true;
@@ -98,7 +89,7 @@ TEST_F(WakeUpTest, SleepSeenByTheClocksGivesOneAttemptAtTheNextTickThenTheUsualR
   Ticks(3);  // waiting
   slept_ += 2h;
   Tick();
-  const int woken = tick_;
+  const int woken = clock_.tick;
   EXPECT_EQ(DownloadsFrom(attempt + 1), std::vector<int>{woken}) << "one attempt, at once";
   EXPECT_EQ(last_download_seen_, 0) << "not held back by the download's spacing";
   EXPECT_EQ(RETRY_COUNTER, 24) << "the attempt starts a fresh pause";
@@ -123,7 +114,7 @@ TEST_F(WakeUpTest, OnlySleepOfSecondsCountsAndTheFirstLookTakesTheStartingPoint)
     Tick();
     EXPECT_EQ(download_ticks_.size() - before, c.wakes ? 1u : 0u) << c.growth.count() << " ms";
   }
-  EXPECT_GT(tick_, attempt);
+  EXPECT_GT(clock_.tick, attempt);
 }
 
 TEST_F(WakeUpTest, InNormalOperationTheDownloadIsNotHeldBack) {
@@ -144,14 +135,14 @@ TEST_F(WakeUpTest, NoticesOfOneResumeFoldIntoOneAttemptAndAtMostOneMoreAfterThem
   slept_ += 1h;
   for (int i = 0; i < 4; ++i) platform::NoteWakeNotice();
   Tick();
-  const int woken = tick_;
+  const int woken = clock_.tick;
   // Addresses coming up one after another in the two ticks after it.
   platform::NoteWakeNotice();
   Tick();
   platform::NoteWakeNotice();
   Tick();
   Tick();
-  const int late = tick_;
+  const int late = clock_.tick;
   EXPECT_EQ(DownloadsFrom(attempt + 1), (std::vector<int>{woken, late}))
       << "the notices after the first attempt make one more, once its two ticks are over";
 
@@ -188,7 +179,7 @@ TEST_F(WakeUpTest, ResumeBroadcastToTheSessionWindowGivesOneAttempt) {
     Tick();
     EXPECT_EQ(download_ticks_.size() - before, c.wakes ? 1u : 0u) << "event " << c.event;
   }
-  EXPECT_GT(tick_, attempt);
+  EXPECT_GT(clock_.tick, attempt);
 }
 #endif
 
