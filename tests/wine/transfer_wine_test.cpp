@@ -391,6 +391,32 @@ TEST_F(WinHttpTransfer, OneSessionCarriesEveryTransferOfTheProcess) {
   }
 }
 
+// A kept connection that the service closes just as the next request
+// arrives (it reads the second request of every connection and closes it
+// without a word) costs no exchange: that request goes again on a new
+// connection. Wine's own pool may keep more connections than the code asks
+// for, so the peer's count says only that the drops happened.
+TEST_F(WinHttpTransfer, ARequestMetByACloseOnAKeptConnectionGoesAgain) {
+  const int port = kovalo::testing::FreeLoopbackPort();
+  const std::string peer_log = folder_.File("peer.log");
+  platform_test::Child peer({"python3", platform_test::FixturesDir() + "/keepalive_server.py",
+                             std::to_string(port), "-", "-", "drop=2"},
+                            {}, peer_log);
+  ASSERT_TRUE(peer.started() && platform_test::WaitForPort(port));
+  const auto got = Load("http://127.0.0.1:" + std::to_string(port) + "/x", {"--times=3"}, "a=1");
+  EXPECT_EQ(got.turns, 3) << got.log;
+  EXPECT_EQ(got.answers, 3) << got.log << kovalo::testing::ReadBytes(peer_log);
+  EXPECT_EQ(got.body, "keep:a=1");
+  EXPECT_EQ(got.sessions, 1) << got.log;
+  // Three answered requests, and at least one more that a close met.
+  const std::string seen = kovalo::testing::ReadBytes(peer_log);
+  std::size_t requests = 0;
+  for (std::size_t at = seen.find("request "); at != std::string::npos;
+       at = seen.find("request ", at + 1))
+    ++requests;
+  EXPECT_GT(requests, 3u) << "no request met a close\n" << seen;
+}
+
 // A proxy that wants credentials refuses the first request of the run, not
 // every one: its scheme, once learned, goes with the later requests at once.
 TEST_F(WinHttpTransfer, AnAuthenticatingProxyRefusesOnlyTheFirstRequestOfTheRun) {
