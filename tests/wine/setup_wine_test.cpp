@@ -489,14 +489,18 @@ TEST_F(SetupWithAgent, StartedElevatedItRefusesAndInstallsNothing) {
         }
         return !box.empty();
       })) << "no message";
-      std::this_thread::sleep_for(1s);  // drawn, for the picture
       if (const char* keep = std::getenv("KOVALO_SHOT_DIR"); keep != nullptr && *keep != '\0') {
+        std::this_thread::sleep_for(1s);  // drawn, for a picture only a person looks at
         fs::create_directories(keep);
         xvfb_.Screenshot(std::string(keep) + "/wine-setup-elevated.png");
       }
-      std::system((on_display + "xdotool key --window " + box.substr(0, box.find('\n')) +
-                   " Return 2>/dev/null")
-                      .c_str());
+      // A box found may not take keys yet: Return again until it is gone.
+      EXPECT_TRUE(Within(60s, [&] {
+        std::system((on_display + "xdotool key --window " + box.substr(0, box.find('\n')) +
+                     " Return 2>/dev/null")
+                        .c_str());
+        return setup.Wait(2s).has_value();
+      })) << "the message did not take Return";
     }
     EXPECT_EQ(setup.Wait(60s), std::optional<int>(3)) << ReadBytes(output.File("err"));
     EXPECT_FALSE(fs::exists(program_dir_));
