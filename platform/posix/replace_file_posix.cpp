@@ -151,10 +151,18 @@ std::vector<bool> ReplaceFilesWhole(const std::vector<std::pair<std::string, std
     if (pending.back()) folders.insert(pending.back()->folder);
   }
   // One flush of each file system instead of one per file: thousands of
-  // small files in one answer would otherwise take seconds.
+  // small files in one answer would otherwise take seconds. A flush that
+  // fails may have lost what was written: nothing of that folder goes into
+  // place, so that the caller keeps its copy rather than trusting the disk.
   for (const std::string& folder : folders) {
     posix::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid()) ::syncfs(dir.get());
+    if (!dir.valid() || ::syncfs(dir.get()) == 0) continue;
+    RecordErrno();
+    for (std::optional<Pending>& p : pending) {
+      if (!p || p->folder != folder) continue;
+      ::unlink(p->temp.c_str());
+      p.reset();
+    }
   }
   std::vector<bool> done;
   done.reserve(files.size());
