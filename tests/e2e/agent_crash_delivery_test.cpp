@@ -20,10 +20,6 @@ namespace fs = std::filesystem;
 
 class AgentCrashDeliveryTest : public AgentTest {
  protected:
-  static std::string Shim() {
-    return testing::BinaryDir() + "/tests/support/kovalo_kill_at_shim.so";
-  }
-
   std::set<std::string> Downloads() const {
     std::set<std::string> names;
     for (const std::string& n : platform::ListFolder(data_ + "download/"))
