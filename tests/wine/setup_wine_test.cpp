@@ -421,6 +421,33 @@ TEST_F(SetupWithAgent, UpgradeAndUninstallWhileTheMonitorWaitsAfterACrash) {
   EXPECT_EQ(Starts(), 2u) << ReadBytes((data_ / "journal.log").string());
 }
 
+// The session's end reaches a monitor in its wait too, by its window: it
+// ends, and starts nothing again.
+TEST_F(SetupWithAgent, TheSessionsEndEndsAMonitorThatWaitsAfterACrash) {
+  const std::string crasher = WindowsFile("tests/windows/helpers/crash_agent_run.exe");
+  const std::string finder = WindowsFile("tests/windows/helpers/window_present.exe");
+  KOVALO_REQUIRE_WINDOWS_PROGRAM(crasher);
+  KOVALO_REQUIRE_WINDOWS_PROGRAM(finder);
+  const auto install = RunSetup({"/S", "/AUTOSTART=0"});
+  ASSERT_EQ(install.exit_code, std::optional<int>(0)) << install.out << install.err;
+  kovalo::testing::ChildProcess agent;
+  ASSERT_TRUE(StartAgent(agent, {{"KOVALO_TEST_NEUSTART_PAUSE_MS", "600000"}}));
+  ASSERT_TRUE(Within(60s, [&] { return AgentProcesses().size() == 2 && Starts() == 1; }));
+  ASSERT_EQ(RunWindowsProgram(crasher, {}, {}, 60s).exit_code, std::optional<int>(0));
+  ASSERT_TRUE(Within(60s, [&] {
+    return AgentProcesses().size() == 1 &&
+           RunWindowsProgram(finder, {"KovaloAgentUeberwachung"}, {}, 60s).exit_code ==
+               std::optional<int>(0);
+  })) << "the monitor waits, with its window";
+
+  const auto end_session =
+      RunWindowsProgram(finder, {"KovaloAgentUeberwachung", std::to_string(0x0016)}, {}, 60s);
+  ASSERT_EQ(end_session.exit_code, std::optional<int>(0)) << end_session.out << end_session.err;
+  EXPECT_EQ(agent.Wait(30s), std::optional<int>(0)) << "the monitor ends with the session";
+  EXPECT_TRUE(AgentProcesses().empty());
+  EXPECT_EQ(Starts(), 1u) << ReadBytes((data_ / "journal.log").string());
+}
+
 // An agent that no longer reads its messages is ended forcibly after its
 // time, and the setup goes on.
 TEST_F(SetupWithAgent, AnAgentThatDoesNotAnswerIsEndedForcibly) {
