@@ -44,6 +44,9 @@ bool IsRestartRun();
 RunEnd WaitForAgentRun();
 
 // Waits `pause`, or less when the monitor is asked to end: then false.
+// Windows: for the pause alone the monitor keeps a hidden top-level window of
+// the class "KovaloAgentUeberwachung"; a close to it, or the session's end,
+// is that request.
 bool PauseMonitor(std::chrono::milliseconds pause);
 
 // Whether the desktop session the agent shows itself in still goes on: its

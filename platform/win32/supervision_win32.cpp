@@ -1,11 +1,16 @@
 // The monitor starts this program again, with the same command line and a
-// mark in the environment that makes the new process the agent run. The
-// monitor itself opens no window and loads no more than the program does
-// before its first window. At the end of the session Windows asks the agent
-// (it has windows); the monitor, which has none, then ends with it.
+// mark in the environment that makes the new process the agent run. While a
+// run goes on the monitor opens no window and loads no more than the program
+// does before its first window. At the end of the session Windows asks the
+// agent (it has windows); the monitor then ends with it. Between a crash and
+// the next start there is no agent to ask, so for that pause the monitor
+// keeps a hidden window of its own, which a setup finds and closes and the
+// end of the session reaches.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,7 +23,61 @@ namespace {
 constexpr const wchar_t* kRunMark = L"KOVALO_AGENT_LAUF";
 constexpr const wchar_t* kRestartValue = L"neustart";
 
+// Found by the setup by this name: keep it as the setup spells it.
+constexpr const wchar_t* kPauseClass = L"KovaloAgentUeberwachung";
+
 win32::UniqueKernel g_run;
+bool g_pause_ended = false;
+
+LRESULT CALLBACK PauseProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CLOSE:
+      g_pause_ended = true;
+      return 0;
+    case WM_QUERYENDSESSION:
+      // As the agent answers: the end comes with WM_ENDSESSION, and a
+      // session end that another program refuses leaves the monitor be.
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wparam != FALSE) g_pause_ended = true;
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wparam, lparam);
+  }
+}
+
+struct WindowTraits {
+  using Handle = HWND;
+  static constexpr Handle kInvalid = nullptr;
+  static bool Valid(Handle h) { return h != nullptr; }
+  static void Close(Handle h) { DestroyWindow(h); }
+};
+using UniqueWindow = win32::UniqueHandle<WindowTraits>;
+
+void ReadPauseMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    // Posted ones come here even when their window has gone.
+    if (message.message == WM_CLOSE || message.message == WM_QUIT)
+      g_pause_ended = true;
+    else
+      DispatchMessageW(&message);
+  }
+}
+
+// Top-level, so that FindWindow and the session's end find it (a
+// message-only window is seen by neither), and never shown.
+UniqueWindow OpenPauseWindow() {
+  WNDCLASSEXW cls{};
+  cls.cbSize = sizeof cls;
+  cls.lpfnWndProc = PauseProcedure;
+  cls.hInstance = GetModuleHandleW(nullptr);
+  cls.lpszClassName = kPauseClass;
+  // A second pause finds the class registered by the first.
+  RegisterClassExW(&cls);
+  return UniqueWindow(CreateWindowExW(WS_EX_TOOLWINDOW, kPauseClass, L"", WS_POPUP, 0, 0, 0, 0,
+                                      nullptr, nullptr, cls.hInstance, nullptr));
+}
 
 std::wstring Variable(const wchar_t* name) {
   wchar_t buffer[32];
@@ -97,8 +156,31 @@ RunEnd WaitForAgentRun() {
 }
 
 bool PauseMonitor(std::chrono::milliseconds pause) {
-  Sleep(static_cast<DWORD>(pause.count()));
-  return true;
+  // For tests only: a pause long enough to act in on a busy machine.
+  const std::wstring test_pause = Variable(L"KOVALO_TEST_NEUSTART_PAUSE_MS");
+  if (!test_pause.empty())
+    pause = std::chrono::milliseconds(std::max(0, _wtoi(test_pause.c_str())));
+  g_pause_ended = false;
+  UniqueWindow window = OpenPauseWindow();
+  if (!window.valid()) {
+    Sleep(static_cast<DWORD>(pause.count()));
+    return true;
+  }
+  // Messages are read all the while the window lives: one that is not read
+  // would hold up whoever sends to every window.
+  const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(pause.count());
+  for (;;) {
+    ReadPauseMessages();
+    if (g_pause_ended) return false;
+    const ULONGLONG now = GetTickCount64();
+    if (now >= until) break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(until - now), QS_ALLINPUT);
+  }
+  // A close posted just before the window went is still in the queue, and
+  // once it has gone none can come: the setup that saw the window is heard.
+  window.reset();
+  ReadPauseMessages();
+  return !g_pause_ended;
 }
 
 bool SessionGoesOn() {

@@ -153,8 +153,11 @@ class SetupWithAgent : public ::testing::Test {
     if (!data_.empty()) Clean();
   }
 
-  kovalo::wine::WineRun RunSetup(const std::vector<std::string>& args) const {
-    return RunWindowsProgram(SetupProgram(), args, {{"DISPLAY", xvfb_.Display()}}, 180s);
+  using Environment = std::vector<std::pair<std::string, std::string>>;
+
+  kovalo::wine::WineRun RunSetup(const std::vector<std::string>& args, Environment env = {}) const {
+    env.emplace_back("DISPLAY", xvfb_.Display());
+    return RunWindowsProgram(SetupProgram(), args, env, 180s);
   }
   kovalo::wine::WineRun Uninstall() const {
     return RunWindowsProgram((program_dir_ / "uninstall.exe").string(), {"/S"},
@@ -163,16 +166,26 @@ class SetupWithAgent : public ::testing::Test {
 
   // The installed agent, started as the user starts it (by its Windows path),
   // until its lock is taken.
-  bool StartAgent(kovalo::testing::ChildProcess& agent) const {
+  bool StartAgent(kovalo::testing::ChildProcess& agent, const Environment& env = {}) const {
     kovalo::testing::ChildLaunch launch;
     launch.program = "wine";
     launch.args = {"C:\\users\\" + user_ +
                    "\\AppData\\Local\\Programs\\Kovalo Agent\\kovalo_agent.exe"};
     launch.env = kovalo::wine::WineEnvironment();
     launch.env.emplace_back("DISPLAY", xvfb_.Display());
+    launch.env.insert(launch.env.end(), env.begin(), env.end());
     return agent.Start(launch) && Within(60s, [&] { return Locked(); });
   }
   bool Locked() const { return fs::exists(data_ / "kovalo.blk"); }
+  // Agent starts in the journal.
+  std::size_t Starts() const {
+    const std::string journal = ReadBytes((data_ / "journal.log").string());
+    std::size_t count = 0;
+    for (std::size_t at = journal.find("gestartet"); at != std::string::npos;
+         at = journal.find("gestartet", at + 1))
+      ++count;
+    return count;
+  }
 
   // Marks the installed program as an earlier build: bytes behind the image
   // change the file, not how it runs.
@@ -338,14 +351,7 @@ TEST_F(SetupWithAgent, UpgradeOverAMonitoredAgentEndsItAndStartsItOnce) {
     }
     return found;
   };
-  const auto starts = [&] {
-    const std::string journal = ReadBytes((data_ / "journal.log").string());
-    std::size_t count = 0;
-    for (std::size_t at = journal.find("gestartet"); at != std::string::npos;
-         at = journal.find("gestartet", at + 1))
-      ++count;
-    return count;
-  };
+  const auto starts = [&] { return Starts(); };
   ASSERT_TRUE(Within(60s, [&] { return installed().size() == 2 && starts() == 1; }))
       << "a monitor and its agent run; starts: " << starts();
 
@@ -361,6 +367,85 @@ TEST_F(SetupWithAgent, UpgradeOverAMonitoredAgentEndsItAndStartsItOnce) {
   ASSERT_EQ(uninstall.exit_code, std::optional<int>(0)) << uninstall.out << uninstall.err;
   EXPECT_TRUE(Within(60s, [&] { return installed().empty(); })) << "no monitor left behind";
   EXPECT_EQ(starts(), 2u) << ReadBytes((data_ / "journal.log").string());
+}
+
+// A monitor that waits to start its crashed agent again has no agent run,
+// and so no session window, only a window of its own for that while. An
+// upgrade then ends it all the same and starts the new program once; an
+// uninstall in the new program's wait ends it for good. The wait is made
+// long (a switch for tests) so that the setup surely falls into it.
+TEST_F(SetupWithAgent, UpgradeAndUninstallWhileTheMonitorWaitsAfterACrash) {
+  const std::string crasher = WindowsFile("tests/windows/helpers/crash_agent_run.exe");
+  const std::string finder = WindowsFile("tests/windows/helpers/window_present.exe");
+  KOVALO_REQUIRE_WINDOWS_PROGRAM(crasher);
+  KOVALO_REQUIRE_WINDOWS_PROGRAM(finder);
+  const Environment long_wait = {{"KOVALO_TEST_NEUSTART_PAUSE_MS", "600000"}};
+  const auto waiting = [&] {
+    return AgentProcesses().size() == 1 &&
+           RunWindowsProgram(finder, {"KovaloAgentUeberwachung"}, {}, 60s).exit_code ==
+               std::optional<int>(0);
+  };
+  const auto crash = [&] {
+    const auto run = RunWindowsProgram(crasher, {}, {}, 60s);
+    return run.exit_code == std::optional<int>(0);
+  };
+  const auto install = RunSetup({"/S", "/AUTOSTART=0"});
+  ASSERT_EQ(install.exit_code, std::optional<int>(0)) << install.out << install.err;
+  MarkAsEarlierBuild();
+  kovalo::testing::ChildProcess earlier;
+  ASSERT_TRUE(StartAgent(earlier, long_wait));
+  ASSERT_TRUE(Within(60s, [&] { return AgentProcesses().size() == 2 && Starts() == 1; }))
+      << "a monitor and its agent run; starts: " << Starts();
+  ASSERT_TRUE(crash()) << "no agent run under a monitor";
+  ASSERT_TRUE(Within(60s, waiting)) << "the monitor waits, with its window";
+
+  // The new program's monitor waits as long, for the uninstall below.
+  const auto upgrade = RunSetup({"/S"}, long_wait);
+  ASSERT_EQ(upgrade.exit_code, std::optional<int>(0)) << upgrade.out << upgrade.err;
+  EXPECT_EQ(earlier.Wait(30s), std::optional<int>(0)) << "the waiting monitor ends when asked";
+  EXPECT_EQ(ReadBytes(program_.string()), NewBuild());
+  EXPECT_TRUE(
+      Within(60s, [&] { return AgentProcesses().size() == 2 && Starts() == 2 && Locked(); }))
+      << "the new program runs once; starts: " << Starts();
+  EXPECT_NE(RunWindowsProgram(finder, {"KovaloAgentUeberwachung"}, {}, 60s).exit_code,
+            std::optional<int>(0))
+      << "no monitor waits any more";
+
+  ASSERT_TRUE(crash()) << "no agent run under the new monitor";
+  ASSERT_TRUE(Within(60s, waiting)) << "the new monitor waits, with its window";
+  const auto uninstall = Uninstall();
+  ASSERT_EQ(uninstall.exit_code, std::optional<int>(0)) << uninstall.out << uninstall.err;
+  EXPECT_TRUE(Within(60s, [&] { return !fs::exists(program_dir_); }))
+      << "left: " << program_dir_.string();
+  EXPECT_TRUE(Within(60s, [&] { return AgentProcesses().empty(); })) << "no monitor left behind";
+  EXPECT_EQ(Starts(), 2u) << ReadBytes((data_ / "journal.log").string());
+}
+
+// The session's end reaches a monitor in its wait too, by its window: it
+// ends, and starts nothing again.
+TEST_F(SetupWithAgent, TheSessionsEndEndsAMonitorThatWaitsAfterACrash) {
+  const std::string crasher = WindowsFile("tests/windows/helpers/crash_agent_run.exe");
+  const std::string finder = WindowsFile("tests/windows/helpers/window_present.exe");
+  KOVALO_REQUIRE_WINDOWS_PROGRAM(crasher);
+  KOVALO_REQUIRE_WINDOWS_PROGRAM(finder);
+  const auto install = RunSetup({"/S", "/AUTOSTART=0"});
+  ASSERT_EQ(install.exit_code, std::optional<int>(0)) << install.out << install.err;
+  kovalo::testing::ChildProcess agent;
+  ASSERT_TRUE(StartAgent(agent, {{"KOVALO_TEST_NEUSTART_PAUSE_MS", "600000"}}));
+  ASSERT_TRUE(Within(60s, [&] { return AgentProcesses().size() == 2 && Starts() == 1; }));
+  ASSERT_EQ(RunWindowsProgram(crasher, {}, {}, 60s).exit_code, std::optional<int>(0));
+  ASSERT_TRUE(Within(60s, [&] {
+    return AgentProcesses().size() == 1 &&
+           RunWindowsProgram(finder, {"KovaloAgentUeberwachung"}, {}, 60s).exit_code ==
+               std::optional<int>(0);
+  })) << "the monitor waits, with its window";
+
+  const auto end_session =
+      RunWindowsProgram(finder, {"KovaloAgentUeberwachung", std::to_string(0x0016)}, {}, 60s);
+  ASSERT_EQ(end_session.exit_code, std::optional<int>(0)) << end_session.out << end_session.err;
+  EXPECT_EQ(agent.Wait(30s), std::optional<int>(0)) << "the monitor ends with the session";
+  EXPECT_TRUE(AgentProcesses().empty());
+  EXPECT_EQ(Starts(), 1u) << ReadBytes((data_ / "journal.log").string());
 }
 
 // An agent that no longer reads its messages is ended forcibly after its
