@@ -56,11 +56,18 @@ TEST(FlushFailure, AFailedFlushPutsNoFileInPlaceAndLeavesNoTemporary) {
     SCOPED_TRACE(c.what);
     kovalo::testing::TempFolder folder("kovalo-flush");
     std::filesystem::create_directory(folder.Path() + "/download");
+    // The leak checker cannot run in a traced process: the child goes without it.
+    const std::string output = folder.Path() + "/output";
     const std::string command = std::string(kChildFolder) + "='" + folder.Path() +
-                                "' strace -f -qq -o /dev/null -e trace=syncfs " + c.inject + " '" +
-                                self +
-                                "' --gtest_filter=FlushFailureChild.WritesTwoFiles >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+                                "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+                                "strace -f -qq -o /dev/null "
+                                "-e trace=syncfs " +
+                                c.inject + " '" + self +
+                                "' --gtest_filter=FlushFailureChild.WritesTwoFiles >'" + output +
+                                "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n"
+                                               << kovalo::testing::ReadBytes(output);
+    std::filesystem::remove(output);
     EXPECT_EQ(kovalo::testing::ReadBytes(folder.Path() + "/result"), c.result);
     EXPECT_EQ(Names(folder.Path() + "/download"), c.left) << "no temporary file stays behind";
   }
