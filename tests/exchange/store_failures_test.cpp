@@ -61,6 +61,12 @@ class StoreFailuresTest : public ::testing::Test {
     }
     return arrived;
   }
+  static std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      ++n;
+    return n;
+  }
   static constexpr const char* kAnswer = "files=2&file1=a.txt&txt1=Buchung&file2=b.txt&txt2=Zweite";
   fs::path root_;
 };
@@ -142,6 +148,14 @@ TEST_F(StoreFailuresTest, EveryBookingIsStoredHeldOrWaitsAndArrivesOnceTheFolder
       // The booking program takes whatever arrives, so that a file stored
       // twice would show as a second arrival.
       std::multiset<std::string> arrived = TakeArrived(folder);
+      if (holding_refuses) {
+        // An entry a crash left is told too, once per file that waits, and
+        // not again at every tick.
+        const std::string told = Read(FILEPATH + kJournalName).substr(journal_before);
+        EXPECT_EQ(Count(told, "wartet im Eingang"), 2 - arrived.size()) << told;
+        DownloadHousekeeping();
+        EXPECT_EQ(Read(FILEPATH + kJournalName).size(), journal_before + told.size());
+      }
 
       c.mend_it(base);
       if (holding_refuses) fs::remove(holding_blocker);
