@@ -2,12 +2,15 @@
 // service will not send it again. At the end of the run it is written
 // wherever it can still go, and what could go nowhere is named, file by
 // file, for the journal.
+#include <signal.h>
+
 #include <filesystem>
 #include <set>
 
 #include "agent/exchange/download.h"
 #include "agent/exchange/inbox.h"
 #include "platform/files.h"
+#include "tests/e2e/agent_fixture.h"
 #include "tests/exchange/exchange_fixture.h"
 
 namespace kovalo {
@@ -108,6 +111,36 @@ TEST_F(UnsavedAtQuitTest, WhatMemoryHoldsIsWrittenWhereverItCanGoAndTheRestIsNam
     }
     EXPECT_EQ(SaveUnsavedAtQuit(), "") << "memory holds nothing more";
   }
+}
+
+// The real agent, ended by the session while an answer is only in memory
+// and no folder takes it: the journal names what is lost, before its end.
+TEST_F(AgentTest, WhatGoesNowhereAtTheEndIsNamedInTheJournal) {
+  using namespace std::chrono_literals;
+  Configure();
+  for (const char* folder : {"eingang", "nicht_zugestellt", "download"}) {
+    fs::remove_all(data_ + folder);
+    ASSERT_TRUE(testing::WriteBytes(data_ + folder, "kein Ordner")) << folder;
+  }
+  service_.QueueAnswer("key20",
+                       "agent=1&serial=4711&files=2&file1=a.txt&txt1=A&file2=buchung+10%3A15.txt"
+                       "&txt2=B");
+  const std::string journal = data_ + "journal.log";
+  testing::ChildProcess agent;
+  ASSERT_TRUE(StartAgent(agent));
+  ASSERT_TRUE(Eventually(
+      [&] { return testing::ReadBytes(journal).find("nicht gesichert") != std::string::npos; },
+      60s))
+      << StartReport(agent) << testing::ReadBytes(journal);
+  agent.Kill(SIGTERM);
+  ASSERT_EQ(agent.Wait(30s), 0) << StartReport(agent);
+
+  const std::string text = testing::ReadBytes(journal);
+  const std::string lost =
+      "Download verloren beim Beenden (kein Platz): [a.txt] [buchung 10:15.txt]";
+  const std::size_t at = text.find(lost);
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_NE(text.find("Agent    beendet", at), std::string::npos) << "before the end: " << text;
 }
 
 }  // namespace
