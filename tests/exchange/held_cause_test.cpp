@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -32,7 +33,8 @@ TEST_F(HeldCauseTest, TheJournalAndTheBoxNameWhyTheDownloadFolderRefused) {
   struct Case {
     const char* what;
     std::string setting;  // below the row's own folder, unless a full path
-    std::function<bool(const std::string&)> break_it;  // false: the row cannot be made here
+    // Why the row cannot be made on this machine; empty when it is made.
+    std::function<std::string(const std::string&)> break_it;
     std::function<void(const std::string&)> mend_it;
     bool holding_refuses;  // then the booking waits in the inbox
     std::string cause;
@@ -44,36 +46,42 @@ TEST_F(HeldCauseTest, TheJournalAndTheBoxNameWhyTheDownloadFolderRefused) {
          const StoreResult first = StoreReceivedFiles(
              ReceivedFilesOf(*QUERY_DECODE("files=1&file1=x.txt&txt1=X")), base + "share/");
          fs::remove_all(base + "share");
-         return first.written == 1;
+         EXPECT_EQ(first.written, 1);
+         return "";
        },
        [](const std::string& base) { fs::create_directories(base + "share"); }, false,
        "Ordner nicht erreichbar"},
       {"a file where a folder above should be", "laufwerk/buchungen/",
-       [](const std::string& base) { return testing::WriteBytes(base + "laufwerk", "-"); },
+       [](const std::string& base) {
+         EXPECT_TRUE(testing::WriteBytes(base + "laufwerk", "-"));
+         return "";
+       },
        [](const std::string& base) { fs::remove(base + "laufwerk"); }, false,
        "Ordner kann nicht angelegt werden"},
       {"a folder in place of the booking's name", "voll/",
-       [](const std::string& base) { return fs::create_directories(base + "voll/a.txt"); },
+       [](const std::string& base) {
+         EXPECT_TRUE(fs::create_directories(base + "voll/a.txt"));
+         return "";
+       },
        [](const std::string& base) { fs::remove(base + "voll/a.txt"); }, false, "Schreibfehler"},
       {"a read-only disk", "platte/",
        [](const std::string& base) {
          fs::create_directories(base + "platte");
          if (::mount("tmpfs", (base + "platte").c_str(), "tmpfs", MS_RDONLY, "size=64m") == 0)
-           return true;
-         std::fprintf(stderr, "row skipped: cannot mount a read-only tmpfs here (%s)\n",
-                      std::strerror(errno));
-         return false;
+           return std::string();
+         return "cannot mount a read-only tmpfs here (" + std::string(std::strerror(errno)) + ")";
        },
        [](const std::string& base) { ::umount2((base + "platte").c_str(), MNT_DETACH); }, false,
        "keine Schreibrechte"},
-      {"a setting that is no full path", "", [](const std::string&) { return true; },
+      {"a setting that is no full path", "", [](const std::string&) { return ""; },
        [](const std::string&) {}, false, "kein vollst\xE4ndiger Pfad"},
       {"a file where a folder above should be, the holding folder refusing too",
        "laufwerk/buchungen/",
        [&holding](const std::string& base) {
          fs::remove_all(holding);
-         return testing::WriteBytes(base + "laufwerk", "-") &&
-                testing::WriteBytes(holding.substr(0, holding.size() - 1), "-");
+         EXPECT_TRUE(testing::WriteBytes(base + "laufwerk", "-"));
+         EXPECT_TRUE(testing::WriteBytes(holding.substr(0, holding.size() - 1), "-"));
+         return "";
        },
        [&holding](const std::string& base) {
          fs::remove(base + "laufwerk");
@@ -88,7 +96,10 @@ TEST_F(HeldCauseTest, TheJournalAndTheBoxNameWhyTheDownloadFolderRefused) {
     ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
     const std::string setting = c.setting.empty() ? "Buchungen-relativ" : base + c.setting;
     aConf->s("downloads", setting);
-    if (!c.break_it(base)) continue;
+    if (const std::string why = c.break_it(base); !why.empty()) {
+      std::fprintf(stderr, "row skipped (%s): %s\n", c.what, why.c_str());
+      continue;
+    }
     const std::string downloads = DownloadFolder();
     MELDUNGSTEXT.clear();
     AKN_ERRORS = Assoc::New();
