@@ -5,9 +5,12 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <future>
 #include <set>
+#include <thread>
 
 #include "agent/exchange/download.h"
+#include "agent/exchange/folder_work.h"
 #include "agent/exchange/inbox.h"
 #include "platform/files.h"
 #include "tests/e2e/agent_fixture.h"
@@ -111,6 +114,23 @@ TEST_F(UnsavedAtQuitTest, WhatMemoryHoldsIsWrittenWhereverItCanGoAndTheRestIsNam
     }
     EXPECT_EQ(SaveUnsavedAtQuit(), "") << "memory holds nothing more";
   }
+}
+
+TEST_F(UnsavedAtQuitTest, AShareThatStoppedAnsweringLeavesEveryFileNamedAndMemoryKeepsThem) {
+  ReceiveIntoMemory(kAnswer);
+  // The folder thread hangs on a dead share until the test lets it go.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  ResetFolderWorkForTesting();
+  ASSERT_FALSE(RunFolderWork([released] { released.wait(); }, std::chrono::milliseconds(1)));
+  EXPECT_EQ(SaveUnsavedAtQuit(), " [a.txt] [buchung 10:15.txt]") << "not even tried: all of them";
+  release.set_value();
+  while (FolderWorkStuck()) std::this_thread::yield();
+
+  // Nothing was dropped on the way: a quit that can write still writes it.
+  Unblock(InboxFolder());
+  EXPECT_EQ(SaveUnsavedAtQuit(), "");
+  EXPECT_EQ(Read(downloads_ + "a.txt"), "A");
 }
 
 // The real agent, ended by the session while an answer is only in memory
