@@ -72,7 +72,7 @@ TEST_F(UnsavedAtQuitTest, WhatMemoryHoldsIsWrittenWhereverItCanGoAndTheRestIsNam
       {"only the download folder takes it", false, true, false, false, "", both, {}, 0},
       {"only the holding folder takes it", false, false, true, false, "", {}, both, 0},
       {"nothing takes it", false, false, false, false, " [a.txt] [buchung 10:15.txt]", {}, {}, 0},
-      {"the download folder takes one file, nothing the other",
+      {"one of two goes nowhere",
        false,
        true,
        false,
