@@ -72,15 +72,7 @@ TEST_F(UnsavedAtQuitTest, WhatMemoryHoldsIsWrittenWhereverItCanGoAndTheRestIsNam
       {"only the download folder takes it", false, true, false, false, "", both, {}, 0},
       {"only the holding folder takes it", false, false, true, false, "", {}, both, 0},
       {"nothing takes it", false, false, false, false, " [a.txt] [buchung 10:15.txt]", {}, {}, 0},
-      {"one of two goes nowhere",
-       false,
-       true,
-       false,
-       true,
-       " [a.txt]",
-       {"buchung 10_15.txt"},
-       {},
-       0},
+      {"one goes nowhere", false, true, false, true, " [a.txt]", {"buchung 10_15.txt"}, {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
