@@ -89,7 +89,31 @@ struct EntryOutcome {
   std::vector<ReceivedNote> notes;  // of the files stored or held now
   StoreResult stored;
   bool complete = false;  // every file of the answer is stored or held
+  // Files of it wait in the inbox, and the journal has not been told so in
+  // this run.
+  bool first_wait = false;
 };
+
+// Inbox entries whose waiting files the journal was told of in this run: so
+// that it hears once, not at every tick; and once more after a restart, since
+// an entry a crash left behind may never have been told at all.
+struct ToldWaiting {
+  std::mutex mutex;
+  std::set<std::string> entries;
+};
+ToldWaiting& TheToldWaiting() {
+  static ToldWaiting told;
+  return told;
+}
+// True the first time for `entry`, or again once `waiting` was false.
+bool FirstTellOfWaiting(const std::string& entry, bool waiting) {
+  std::lock_guard lock(TheToldWaiting().mutex);
+  if (!waiting) {
+    TheToldWaiting().entries.erase(entry);
+    return false;
+  }
+  return TheToldWaiting().entries.insert(entry).second;
+}
 
 // Stores the files of an inbox entry that are not stored yet, records the
 // progress, and removes the entry once nothing is left.
@@ -119,6 +143,9 @@ EntryOutcome StoreEntry(const std::string& entry, const Assoc& oRX, const std::s
     progressed = true;
   }
   outcome.complete = done.size() >= received.size();
+  outcome.first_wait = FirstTellOfWaiting(
+      entry, std::find(outcome.stored.each.begin(), outcome.stored.each.end(),
+                       StoreResult::Where::kNowhere) != outcome.stored.each.end());
   // Recorded before the entry goes: a crash between the two must not bring
   // back a file that the booking program has taken since.
   if (progressed) RecordInboxProgress(entry, done);
@@ -138,12 +165,13 @@ bool ReplayInbox(const std::string& downloads) {
     }
     const AssocRef oRX = QUERY_DECODE(body);
     const EntryOutcome outcome = StoreEntry(entry, *oRX, downloads, true);
-    // What still waits was told when it came: one line per file that moved.
+    // One line per file that moved; what still waits only when this run has
+    // not told it yet.
     std::vector<ReceivedNote> notes;
     StoreResult moved = outcome.stored;
     moved.each.clear();
     for (std::size_t i = 0; i < outcome.notes.size(); ++i) {
-      if (outcome.stored.each[i] == StoreResult::Where::kNowhere) continue;
+      if (outcome.stored.each[i] == StoreResult::Where::kNowhere && !outcome.first_wait) continue;
       notes.push_back(outcome.notes[i]);
       moved.each.push_back(outcome.stored.each[i]);
     }
