@@ -108,4 +108,30 @@ TEST_F(NachfrageOnWindows, ATricklingServiceGivesKeineVerbindungAfterFifteenSeco
   EXPECT_EQ(peer.Begun(), 1);
 }
 
+// A booking program that loads the library only around each inquiry: the
+// library's code stays while WinHTTP may still call back into it (it pins
+// itself), and the reloaded library goes on with the one session and the
+// one connection of the first load instead of opening new ones.
+TEST_F(NachfrageOnWindows, AnUnloadedLibraryStaysAndKeepsItsConnection) {
+  const std::string caller = WindowsFile("tests/windows/helpers/nachfrage_reload_caller.exe");
+  KOVALO_REQUIRE_WINDOWS_PROGRAM(caller);
+  ReferenceService service;
+  ASSERT_TRUE(service.Running()) << service.ServerLog();
+  constexpr int kLater = 4;
+  for (int i = 1; i <= 1 + kLater; ++i)
+    ASSERT_TRUE(service.QueueAnswer("ext20", "antwort " + std::to_string(i)));
+  const auto run = RunWindowsProgram(caller, {WindowsPath(Library()), std::to_string(kLater)},
+                                     {{"KOVALO_SERVICE_URL", service.BaseUrl()}}, 120s);
+  std::string out = run.out;
+  std::erase(out, '\r');
+  EXPECT_EQ(run.exit_code, 0) << out << run.err;
+  EXPECT_EQ(out,
+            "answer antwort 1\n"
+            "mapped after FreeLibrary\n"
+            "answer antwort 2\nanswer antwort 3\nanswer antwort 4\nanswer antwort 5\n"
+            "sessions 1 connections 1\n")
+      << run.err;
+  EXPECT_EQ(service.Requests("ext20").size(), 1u + kLater);
+}
+
 }  // namespace

@@ -110,6 +110,9 @@ TEST(SetupOnWindows, SilentInstallAndUninstallForTheUserAloneLeaveTheDataFolder)
   EXPECT_TRUE(fs::is_regular_file(program));
   EXPECT_TRUE(fs::is_regular_file(program_dir / "KOVALO.dll"));
   EXPECT_TRUE(fs::is_regular_file(program_dir / "sdk/kovalo_inquiry.h"));
+  // The local help page beside the program, where the agent looks for it.
+  EXPECT_EQ(ReadBytes((program_dir / "hilfe.html").string()),
+            ReadBytes(KOVALO_SOURCE_DIR "/docs/hilfe.html"));
   EXPECT_TRUE(fs::is_regular_file(menu_entry));
   const auto uninstall_string = RegistryValue(kUninstallKey, "UninstallString");
   ASSERT_TRUE(uninstall_string.has_value());

@@ -10,9 +10,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/transfer.h"
@@ -44,9 +48,12 @@ struct Outcome {
   NoAnswer reason = NoAnswer::kOther;
   int status = 0;
   std::string log;
-  int turns = 0;      // transfers the probe made
-  int answers = 0;    // of them with an answer
-  int sessions = -1;  // WinHTTP sessions the probe's process opened
+  int turns = 0;        // transfers the probe made
+  int answers = 0;      // of them with an answer
+  int sessions = -1;    // WinHTTP sessions the probe's process opened
+  std::string partial;  // what arrived of an answer that did not end cleanly
+  // How long the transfer went on after the stop at the end of the run.
+  std::optional<std::chrono::milliseconds> after_stop;
 };
 
 class WinHttpTransfer : public ::testing::Test {
@@ -64,11 +71,15 @@ class WinHttpTransfer : public ::testing::Test {
                                      "--body=" + WindowsPath(body_file)};
     args.insert(args.end(), options.begin(), options.end());
     std::remove(folder_.File("answer").c_str());
+    std::remove(folder_.File("answer.partial").c_str());
     const auto run = RunWindowsProgram(Probe(), args, {}, 120s);
     Outcome outcome;
     outcome.answered = run.exit_code == 0;
     outcome.log = run.out + run.err;
     if (outcome.answered) outcome.body = kovalo::testing::ReadBytes(folder_.File("answer"));
+    outcome.partial = kovalo::testing::ReadBytes(folder_.File("answer.partial"));
+    if (const auto stopped = run.out.find("stopped "); stopped != std::string::npos)
+      outcome.after_stop = std::chrono::milliseconds(std::atoll(run.out.c_str() + stopped + 8));
     const auto turns = Turns(run.out);
     outcome.turns = static_cast<int>(turns.size());
     for (const auto& turn : turns) outcome.answers += turn.answered ? 1 : 0;
@@ -103,6 +114,25 @@ class WinHttpTransfer : public ::testing::Test {
       turns.push_back(turn);
     }
     return turns;
+  }
+
+  // One transfer that meets the stop at the end of the run, with `grace`
+  // for an arriving answer, once `ready` says the peer is where the case
+  // needs it.
+  Outcome LoadStopped(const std::string& url, std::chrono::milliseconds grace,
+                      const std::function<bool()>& ready) {
+    const std::string stop = folder_.File("stop");
+    std::remove(stop.c_str());
+    auto running = std::async(std::launch::async, [&] {
+      return Load(
+          url, {"--stop-when=" + WindowsPath(stop), "--grace-ms=" + std::to_string(grace.count())});
+    });
+    for (auto end = std::chrono::steady_clock::now() + 60s;
+         !ready() && std::chrono::steady_clock::now() < end;)
+      std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(ready()) << "the peer never got there";
+    kovalo::testing::WriteBytes(stop, "");
+    return running.get();
   }
 
   TempFolder folder_{"kovalo-winhttp"};
@@ -205,6 +235,77 @@ TEST_F(WinHttpTransfer, AnAnswerCutShortIsNoAnswer) {
   const auto got = Load(service.Url("ext20"));
   EXPECT_FALSE(got.answered);
   EXPECT_EQ(got.reason, NoAnswer::kOther) << got.log;
+}
+
+// An answer that breaks off is no answer, but what came of it is handed
+// over: the service may already count it as delivered.
+TEST_F(WinHttpTransfer, AnAnswerThatBreaksOffHandsOverWhatCame) {
+  struct Case {
+    std::string path;
+    bool answered;
+    std::size_t bytes;  // of the answer, or of what came of it
+  };
+  const Case cases[] = {
+      {"/sized?bytes=300&announce=500", false, 300},
+      {"/sized?bytes=200000&announce=300000", false, 200000},  // over many reads
+      {"/sized?bytes=300", true, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    HostilePeer peer(c.path);
+    ASSERT_TRUE(peer.Running());
+    const auto got = Load(peer.Url("/ext20.php"), {}, "x");
+    EXPECT_EQ(got.answered, c.answered) << got.log;
+    if (!c.answered) {
+      EXPECT_NE(got.reason, NoAnswer::kNone) << got.log;
+    }
+    // Compared by size and letter: a failure need not print them all.
+    const std::string& came = c.answered ? got.body : got.partial;
+    EXPECT_EQ(came.size(), c.bytes) << got.log;
+    EXPECT_EQ(came.find_first_not_of('y'), std::string::npos);
+    if (c.answered) {
+      EXPECT_EQ(got.partial, "");
+    }
+  }
+}
+
+// The stop at the end of the run lets an answer that is arriving finish
+// within its grace, ends one that does not finish by then with what came,
+// and ends at once a request whose answer has not begun.
+TEST_F(WinHttpTransfer, AtTheEndAnArrivingAnswerMayFinishAndNothingElseWaits) {
+  ReferenceService service;
+  ASSERT_TRUE(service.Running()) << service.ServerLog();
+  QueuedAnswerOptions slow;
+  slow.delay = 20s;
+  ASSERT_TRUE(service.QueueAnswer("ext20", "too late", slow));
+  // The drips are stopped once their third piece is out: the first has
+  // surely arrived by then.
+  HostilePeer finishing("/drip?bytes=60&piece=10&every_ms=500");
+  HostilePeer endless("/drip?bytes=1000&piece=1&every_ms=400");
+  ASSERT_TRUE(finishing.Running() && endless.Running());
+
+  const auto finished =
+      LoadStopped(finishing.Url("/ext20.php"), 5s, [&] { return finishing.DrippedSoFar() >= 30; });
+  EXPECT_TRUE(finished.answered) << finished.log;
+  EXPECT_EQ(finished.body, std::string(60, 'z'));
+
+  const auto cut =
+      LoadStopped(endless.Url("/ext20.php"), 3s, [&] { return endless.DrippedSoFar() >= 3; });
+  EXPECT_FALSE(cut.answered);
+  EXPECT_EQ(cut.reason, NoAnswer::kAborted) << cut.log;
+  ASSERT_TRUE(cut.after_stop.has_value()) << cut.log;
+  EXPECT_GE(*cut.after_stop, 2800ms) << "it had its grace\n" << cut.log;
+  EXPECT_LT(*cut.after_stop, 6s) << "and no more\n" << cut.log;
+  EXPECT_GE(cut.partial.size(), 3u) << cut.log;
+  EXPECT_EQ(cut.partial.find_first_not_of('z'), std::string::npos);
+
+  const auto thought =
+      LoadStopped(service.Url("ext20"), 5s, [&] { return service.Requests("ext20").size() == 1; });
+  EXPECT_FALSE(thought.answered);
+  EXPECT_EQ(thought.reason, NoAnswer::kAborted) << thought.log;
+  ASSERT_TRUE(thought.after_stop.has_value()) << thought.log;
+  EXPECT_LT(*thought.after_stop, 1500ms) << "no answer on its way: ends at once\n" << thought.log;
+  EXPECT_EQ(thought.partial, "");
 }
 
 TEST_F(WinHttpTransfer, NothingListeningGivesNoAnswerAtOnce) {

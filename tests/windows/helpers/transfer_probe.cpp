@@ -4,7 +4,7 @@
 //   transfer_probe OUT URL [--port=P] [--proxy=X] [--method=M] [--body=FILE]
 //                  [--connect-ms=N] [--stall-ms=N] [--max-bytes=N]
 //                  [--low-speed=BYTES/MS] [--abort-after-ms=N] [--call-max=N]
-//                  [--times=N]
+//                  [--times=N] [--stop-when=FILE] [--grace-ms=N]
 //
 // Writes the answer body into OUT and prints "answer N ms T", or prints
 // "none 0 ms T reason R status S" (R: the number of platform::NoAnswer, S:
@@ -14,10 +14,17 @@
 // transfer remembers for the next), a line for each; the status is the
 // last one's. Ends with "sessions N": the WinHTTP sessions the process
 // opened.
+//
+// What arrived of an answer that did not end cleanly goes into OUT.partial,
+// its size onto the line ("... partial P"). --stop-when asks for the stop at
+// the end of the run once FILE exists (so that a test makes it when the
+// peer has sent what it needs), with --grace-ms for an arriving answer;
+// "stopped T ms before the end" then tells how long the transfer went on.
 #include <windows.h>
 
 #include <shellapi.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +52,8 @@ int main() {
   std::optional<std::string> port, proxy;
   std::string method = "POST", body;
   std::optional<long long> abort_after;
+  std::optional<std::wstring> stop_when;
+  long long grace_ms = 0;
   std::uint64_t call_max = 0;
   int times = 1;
   platform::TransferLimits limits = platform::CurrentTransferLimits();
@@ -77,6 +86,10 @@ int main() {
       call_max = std::stoull(value);
     else if (name == "--times")
       times = std::stoi(value);
+    else if (name == "--stop-when")
+      stop_when = std::wstring(wide[i] + std::string("--stop-when=").size());
+    else if (name == "--grace-ms")
+      grace_ms = std::stoll(value);
     else {
       std::fprintf(stderr, "unknown option %s\n", arg.c_str());
       return 2;
@@ -90,6 +103,26 @@ int main() {
       platform::AbortTransfers();
     });
   }
+  std::atomic<bool> done{false};
+  std::atomic<long long> stopped_at{-1};  // steady clock, in ms
+  auto steady_ms = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  std::thread stopper;
+  if (stop_when) {
+    stopper = std::thread([&, file = *stop_when] {
+      while (!done.load()) {
+        if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) {
+          stopped_at.store(steady_ms());
+          platform::AbortTransfersAfterArriving(std::chrono::milliseconds(grace_ms));
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  }
   int status = 3;
   for (int turn = 0; turn < times; ++turn) {
     const auto started = std::chrono::steady_clock::now();
@@ -98,14 +131,20 @@ int main() {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - started)
                         .count();
+    const long long ended_at = steady_ms();
     if (answer && !WriteBytes(out, *answer)) return 4;
-    std::printf("%s %zu ms %lld reason %d status %d\n", answer ? "answer" : "none",
+    if (!result.partial.empty() && !WriteBytes(out + ".partial", result.partial)) return 4;
+    std::printf("%s %zu ms %lld reason %d status %d partial %zu\n", answer ? "answer" : "none",
                 answer ? answer->size() : 0, static_cast<long long>(ms),
-                static_cast<int>(result.reason), result.http_status);
+                static_cast<int>(result.reason), result.http_status, result.partial.size());
+    if (stopped_at.load() >= 0)
+      std::printf("stopped %lld ms before the end\n", ended_at - stopped_at.load());
     std::fflush(stdout);
     status = answer ? 0 : 3;
   }
+  done.store(true);
   if (aborter.joinable()) aborter.join();
+  if (stopper.joinable()) stopper.join();
   std::printf("sessions %d\n", platform::winhttp::SessionsOpened());
   return status;
 }
