@@ -608,6 +608,17 @@ void DOWNLOAD(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea) {
     NotifyLikeServiceError(kHoldingErrorId, meldung);
   }
 
+  // Answers of earlier ticks or runs whose files no folder took yet are safe
+  // in the inbox but not delivered: the exchange is not well while they wait.
+  if (ok && !InboxEntries().empty()) {
+    ok = false;
+    rx += "Fehler: " + std::to_string(InboxEntries().size()) +
+          " fr\xFChere Antwort(en) warten im Eingang [" + platform::LocalToAnsi(InboxFolder()) +
+          "]: weder der Download-Ordner noch der Ordner f\xFCr zur\xFC"
+          "ckgehaltene Dateien nahm ihre Dateien auf" +
+          kCrLf;
+  }
+
   DOWNLOAD_OK = ok;
   FARBE_AKTIV(false, drawingArea);
   WriteExchangeLog(FILEPATH + "download.log", std::move(txt), who.key, std::move(rx));

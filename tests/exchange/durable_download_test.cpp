@@ -123,6 +123,30 @@ TEST_F(DurableDownloadTest, AnAnswerTheInboxCannotTakeStaysInMemoryUntilItCan) {
   EXPECT_TRUE(InboxEntries().empty());
 }
 
+// An answer left in the inbox whose files neither folder takes keeps the
+// square in the fault colour, even while the service answers well with
+// nothing new; once a folder takes them, all is well again.
+TEST_F(DurableDownloadTest, AnAnswerWaitingInTheInboxIsAFaultUntilItsFilesAreStored) {
+  fs::remove_all(downloads_);
+  Put(downloads_.substr(0, downloads_.size() - 1), "kein Ordner");
+  Put(Holding().substr(0, Holding().size() - 1), "kein Ordner");
+  ASSERT_TRUE(AddToInbox(kTwoFiles));
+  service_.QueueAnswer("key20", "agent=1&serial=4711&files=0");
+  Tick();
+  EXPECT_FALSE(DOWNLOAD_OK);
+  EXPECT_EQ(area_.colours.back(), 3);
+  EXPECT_EQ(InboxEntries().size(), 1u);
+  EXPECT_NE(Read(FILEPATH + "download.log").find("warten im Eingang"), std::string::npos);
+
+  ASSERT_TRUE(fs::remove(downloads_.substr(0, downloads_.size() - 1)));
+  service_.QueueAnswer("key20", "agent=1&serial=4711&files=0");
+  Tick();
+  EXPECT_EQ(Read(downloads_ + "a.txt"), "A");
+  EXPECT_EQ(Read(downloads_ + "b.txt"), "B");
+  EXPECT_TRUE(InboxEntries().empty());
+  EXPECT_TRUE(DOWNLOAD_OK);
+}
+
 TEST_F(DurableDownloadTest, AFolderThatExistedAndVanishedIsNotMadeAgain) {
   // A share mounted below a folder outside the data folder.
   testing::TempFolder share;
