@@ -48,7 +48,8 @@ void Shutdown(platform::gui::Dialog* oDlg) {
   // An answer that not even the inbox could take is written now, wherever
   // it can go; what could go nowhere is named.
   if (const std::string lost = SaveUnsavedAtQuit(); !lost.empty())
-    Journal(JournalTopic::kDownload, "verloren beim Beenden (kein Platz):" + lost);
+    Journal(JournalTopic::kDownload,
+            "verloren beim Beenden (weder im Eingang noch in einem Ordner zu speichern):" + lost);
   // After the last tick's lines; an agent that never held the lock never
   // started.
   if (STOP_FILE) Journal(JournalTopic::kAgent, "beendet");

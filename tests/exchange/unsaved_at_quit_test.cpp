@@ -149,7 +149,8 @@ TEST_F(AgentTest, WhatGoesNowhereAtTheEndIsNamedInTheJournal) {
 
   const std::string text = testing::ReadBytes(journal);
   const std::string lost =
-      "Download verloren beim Beenden (kein Platz): [a.txt] [buchung 10:15.txt]";
+      "Download verloren beim Beenden (weder im Eingang noch in einem Ordner zu speichern): "
+      "[a.txt] [buchung 10:15.txt]";
   const std::size_t at = text.find(lost);
   ASSERT_NE(at, std::string::npos) << text;
   EXPECT_NE(text.find("Agent    beendet", at), std::string::npos) << "before the end: " << text;
