@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "agent/state/state.h"
 #include "agent/ui/config_window.h"
 #include "agent/ui/config_window_checks.h"
+#include "agent/ui/help.h"
 #include "agent/ui/log_viewer.h"
 #include "platform/files.h"
 #include "platform/gui/application.h"
@@ -217,7 +219,8 @@ class Script {
       return;
     }
     if (std::chrono::steady_clock::now() > state->deadline) {
-      ADD_FAILURE() << "step " << state->next + 1 << " never became ready";
+      ADD_FAILURE() << "step " << state->next + 1 << " never became ready (focus on ["
+                    << gt::AccessibleNameOf(gt::FocusedControl()) << "])";
       state->next = state->steps.size();
       // Let the window go: drop its question, then close it.
       gt::AnswerMessageBox(Answer::No);
@@ -440,6 +443,125 @@ TEST_F(SettingsKeyboardTest, SaveNamesWhatStopsTheExchangeAndGoesBack) {
   EXPECT_NE(question.find("Download Ordner ist leer"), std::string::npos) << question;
   EXPECT_EQ(status, "Nicht gespeichert");
   EXPECT_EQ(Ini(), "");  // nothing written
+}
+
+#if !defined(_WIN32)
+// An `xdg-open` first in PATH that notes each target it is given, one line
+// each, instead of opening it.
+class NotingOpener {
+ public:
+  NotingOpener() {
+    const std::string script = folder_.Path("xdg-open");
+    std::ofstream(fs::path(script))
+        << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << folder_.Path("opened") << "'\n";
+    fs::permissions(fs::path(script), fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    saved_path_ = path != nullptr ? path : "";
+    ::setenv("PATH", (folder_.Path() + ":" + saved_path_).c_str(), 1);
+  }
+  ~NotingOpener() { ::setenv("PATH", saved_path_.c_str(), 1); }
+  NotingOpener(const NotingOpener&) = delete;
+  NotingOpener& operator=(const NotingOpener&) = delete;
+  std::string Opened() const { return Read(folder_.Path("opened")); }
+
+ private:
+  ScratchFolder folder_;
+  std::string saved_path_;
+};
+#endif
+
+// Every access key of the window, pressed in the running window: a label's
+// key puts the focus into its field, a check box's toggles the box, a
+// button's presses it.
+TEST_F(SettingsKeyboardTest, EveryAccessKeyDoesWhatItsCaptionSays) {
+#if !defined(_WIN32)
+  const NotingOpener opener;
+#endif
+  kovalo::SERVER_OK = true;  // "Hilfe" asks the service's page
+  kovalo::FEHLER_WIEDERHOLT_ANZEIGEN = false;
+  kovalo::INFO_ANZEIGEN = true;
+  kovalo::RETRY_COUNTER = 24;
+  const std::string sep(1, platform::FolderSeparator());
+  struct Case {
+    char letter;
+    std::string focused;                 // where the focus goes; empty: not looked at
+    std::function<bool()> done;          // what the key did, once it is done
+    std::function<void()> then = [] {};  // leaving what it opened
+  };
+  auto box_with = [](std::string piece) {
+    return [piece] { return gt::ShownMessageBox().text.find(piece) != std::string::npos; };
+  };
+  auto confirm = [] { gt::ConfirmMessageBox(); };
+  auto yes = [] { return true; };
+  // In an order in which no key finds the focus already where it puts it
+  // (the first field has it when the window opens). A push button's key
+  // presses it wherever the focus is.
+  const std::vector<Case> cases = {
+    {'b', "Upload Belegungen", yes},
+    {'k', "Upload Objektinfo", yes},
+    {'o', "Download Ordner", yes},
+    {'a', "Agent Nummer", yes},
+    {'l', "Lizenzschluessel", yes},
+    {'f', "Fehler wiederholt anzeigen", [] { return kovalo::FEHLER_WIEDERHOLT_ANZEIGEN.load(); }},
+    {'i', "Info anzeigen", [] { return !kovalo::INFO_ANZEIGEN; }},
+    {'r', "", [] { return kovalo::RETRY_COUNTER == 0; }},
+    {'s', "", [this] { return !Ini().empty(); }},
+    // No log yet: each button names its own file.
+    {'u', "", box_with(sep + "upload.log wurde noch nicht generiert"), confirm},
+    {'g', "", box_with(sep + "download.log wurde noch nicht generiert"), confirm},
+#if !defined(_WIN32)
+    // Under Wine the shell would open the folder or the page in a window of
+    // the whole session: what these buttons hand over is the Linux run's.
+    {'w', "", [&] { return opener.Opened() == data_.Path("download") + sep + "\n"; }},
+    {'d', "",
+     [&] { return opener.Opened().find("\n" + data_.Path() + "\n") != std::string::npos; }},
+    {'h', "",
+     [&] {
+       return opener.Opened().find("\n" + kovalo::HelpAddress("agent") + "\n") != std::string::npos;
+     }},
+#endif
+  };
+  std::vector<bool> done(cases.size());
+  Script script;
+  script.Then([] { return SettingsWindow() != 0 && gt::FocusedControl() != 0; }, [] {});
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    script.Then(yes, [&c] { gt::PressAccessKey(c.letter); });
+    script.Then(
+        [&c] {
+          return c.done() && (c.focused.empty() || NameOf(gt::FocusedControl()) == c.focused);
+        },
+        [&, i] {
+          done[i] = true;
+          c.then();
+        });
+    // The next key needs a control with the focus. Qt's offscreen screen
+    // activates every window it shows, also the notification box "Hilfe"
+    // shows (which takes no focus on a real desktop), and gives the
+    // keyboard back to no window: "Hilfe" comes last.
+    const bool last = i + 1 == cases.size();
+    script.Then(
+        [last] { return !gt::ShownMessageBox().shown && (last || gt::FocusedControl() != 0); },
+        [] {});
+  }
+  script.Then(yes, [] { gt::RequestClose(SettingsWindow()); });
+  script.Start();
+  kovalo::Konfigfenster(nullptr);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(SettingsWindow(), 0u);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(std::string("Alt+") + cases[i].letter);
+    EXPECT_TRUE(done[i]) << cases[i].focused;
+  }
+  // What was saved: both options as the keys left them, and no letter of a
+  // key typed into a field.
+  EXPECT_NE(Ini().find("key = 1-ALT\r\n"), std::string::npos) << Ini();
+  EXPECT_NE(Ini().find("disp_err_c = j\r\n"), std::string::npos) << Ini();
+  EXPECT_NE(Ini().find("disp_info = n\r\n"), std::string::npos) << Ini();
+#if !defined(_WIN32)
+  EXPECT_EQ(opener.Opened(), data_.Path("download") + sep + "\n" + data_.Path() + "\n" +
+                                 kovalo::HelpAddress("agent") + "\n");
+#endif
 }
 
 TEST_F(SettingsKeyboardTest, EscapeClosesTheLogViewer) {
