@@ -187,9 +187,9 @@ std::vector<std::string> SettingsProblemsInTime(const std::string& upl, const st
     return findings->problems;
   }
   std::vector<std::string> problems = findings->problems;
-  std::string stuck = findings->label + " [" + findings->path + "]: ";
-  if (findings->folder != findings->path) stuck += "der Ordner [" + findings->folder + "] ";
-  stuck += "antwortet nicht.";
+  std::string stuck = findings->label + " [" + findings->path + "]";
+  if (findings->folder != findings->path) stuck += ": der Ordner [" + findings->folder + "]";
+  stuck += " antwortet nicht.";
   // The download folder is checked last.
   if (findings->label != "Download Ordner") {
     stuck +=

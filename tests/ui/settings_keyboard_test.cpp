@@ -259,7 +259,7 @@ TEST(SettingsChecks, AFolderThatDoesNotAnswerIsNamedInTime) {
        upl,
        "",
        t.Path("haengt" + sep),
-       {"Download Ordner [" + t.Path("haengt" + sep) + "]: antwortet nicht."},
+       {"Download Ordner [" + t.Path("haengt" + sep) + "] antwortet nicht."},
        ""},
       {"the folder the download folder would be made in",
        upl,
@@ -699,7 +699,7 @@ TEST_F(SettingsKeyboardTest, SaveWaitsForAFolderThatDoesNotAnswerOnlySoLong) {
   kovalo::Konfigfenster(nullptr);
   EXPECT_TRUE(script.Finished());
   EXPECT_NE(question.find("Download Ordner [" + data_.Path("download") +
-                          platform::FolderSeparator() + "]: antwortet nicht."),
+                          platform::FolderSeparator() + "] antwortet nicht."),
             std::string::npos)
       << question;
   EXPECT_EQ(status, "Nicht gespeichert");
