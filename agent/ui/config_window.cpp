@@ -145,7 +145,7 @@ struct Session {
   bool Save() {
     const Entered now = fields.Read();
     const std::vector<std::string> problems =
-        SettingsProblems(now.upl, now.upo, now.dow, platform::FolderSeparator() == '\\');
+        SettingsProblemsInTime(now.upl, now.upo, now.dow, platform::FolderSeparator() == '\\');
     if (!problems.empty() &&
         platform::gui::AskMessageBox(SettingsProblemsQuestion(problems),
                                      kQuestionTitle + ": Einstellungen pr\xC3\xBC"

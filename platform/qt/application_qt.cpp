@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
@@ -48,6 +49,26 @@ class PrimaryScreenMessageBox : public QMessageBox {
   }
 };
 
+// While a box is up, it has the keyboard; the window that had it before gets
+// it back afterwards. Without a window manager (and with one that takes a
+// box without a parent for a window of its own) the keyboard would stay
+// nowhere, and the user's next keys would reach no window.
+class KeyboardBackAfterBox {
+ public:
+  KeyboardBackAfterBox() : before_(QApplication::activeWindow()) {}
+  ~KeyboardBackAfterBox() {
+    const QWidget* now = QApplication::activeWindow();
+    if (before_ && before_->isVisible() && (now == nullptr || !now->isVisible())) {
+      before_->activateWindow();
+    }
+  }
+  KeyboardBackAfterBox(const KeyboardBackAfterBox&) = delete;
+  KeyboardBackAfterBox& operator=(const KeyboardBackAfterBox&) = delete;
+
+ private:
+  QPointer<QWidget> before_;
+};
+
 }  // namespace
 }  // namespace qt
 
@@ -88,6 +109,7 @@ void ShowMessageBox(const std::string& text, const std::optional<std::string>& t
   box.setTextFormat(Qt::PlainText);
   if (title) box.setWindowTitle(qt::ToQt(*title, code_page));
   box.setStandardButtons(QMessageBox::Ok);
+  const qt::KeyboardBackAfterBox keyboard;
   box.exec();
 }
 
@@ -116,6 +138,7 @@ Answer AskMessageBox(const std::string& text, const std::string& title, bool can
   if (QAbstractButton* first = box.button(standard(preferred))) {
     box.setDefaultButton(qobject_cast<QPushButton*>(first));
   }
+  const qt::KeyboardBackAfterBox keyboard;
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
   if (clicked == box.button(QMessageBox::Yes)) return Answer::Yes;

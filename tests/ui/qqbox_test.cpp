@@ -12,6 +12,7 @@
 #include "agent/ui/help.h"
 #include "agent/ui/qqbox.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/gui/dialog.h"
 #include "platform/qt/qt_access.h"
 #include "tests/ui/ui_fixture.h"
@@ -29,6 +30,19 @@ using kovalo::testing::SettleWindows;
 using kovalo::testing::ShownWindows;
 using platform::gui::Rect;
 using platform::gui::Size;
+
+// The longest text the download gives the box for files the download folder
+// did not take: the wording of HoldingMessage (agent/exchange/download.cpp,
+// where this layer cannot reach it: copied word for word, keep the two
+// alike), with the longest cause it names and the paths of a Windows
+// owner's ordinary setup, in the code page the download builds it in
+// (Windows-1252).
+const std::string kLongestHeldFileText =
+    "Fehler: 12 empfangene Datei(en) konnten nicht in den Download-Ordner "
+    "[C:\\Users\\Anna\\Documents\\Buchungen\\Ferienwohnung Seeblick\\] geschrieben werden "
+    "(von einem anderen Programm ge\xF6"
+    "ffnet) und liegen in [C:\\Users\\Anna\\AppData\\Roaming\\kovalo_agent\\nicht_zugestellt\\]; "
+    "sie werden zugestellt, sobald der Ordner wieder beschreibbar ist";
 
 TEST(LayoutQqBox, LinesAndSize) {
   const std::string long_line = std::string(60, 'a') + std::string(70, 'b');  // 130
@@ -78,13 +92,8 @@ TEST(LayoutQqBox, LinesAndSize) {
 }
 
 TEST(LayoutQqBox, TheLongestHeldFileTextShowsWhole) {
-  // What the download says when the download folder takes no file, with a
-  // cause: every word of it in the box, no line wider than the box holds.
-  const std::string text =
-      "Fehler: 12 empfangene Datei(en) konnten nicht in den Download-Ordner "
-      "[/home/anna/Dokumente/Buchungen/Ferienwohnung Seeblick/] geschrieben werden und liegen "
-      "in [/home/anna/.local/share/kovalo_agent/nicht_zugestellt/]; sie werden zugestellt, "
-      "sobald der Ordner wieder beschreibbar ist (Datentr\xE4ger voll)";
+  // Every word of it in the box, no line wider than the box holds.
+  const std::string& text = kLongestHeldFileText;
   const auto layout = LayoutQqBox(text);
   std::string joined;
   for (const std::string& line : layout.lines) {
@@ -149,11 +158,8 @@ TEST_F(QqBox, LinesSitInBandsFromTheTopAndShowOemText) {
 }
 
 TEST_F(QqBox, TheLongestHeldFileTextFitsOnScreenLineByLine) {
-  const std::string text =
-      "Fehler: 12 empfangene Datei(en) konnten nicht in den Download-Ordner "
-      "[/home/anna/Dokumente/Buchungen/Ferienwohnung Seeblick/] geschrieben werden und liegen "
-      "in [/home/anna/.local/share/kovalo_agent/nicht_zugestellt/]; sie werden zugestellt, "
-      "sobald der Ordner wieder beschreibbar ist (Datentr\x84ger voll)";  // OEM a-umlaut
+  // The box gets it in OEM, as every message of the exchange.
+  const std::string text = platform::ConvToOemCP(kLongestHeldFileText);
   OPEN_QQBOX(text, 3);
   SettleWindows();
   QWidget* box = BoxWindow();
@@ -165,8 +171,10 @@ TEST_F(QqBox, TheLongestHeldFileTextFitsOnScreenLineByLine) {
     EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
     shown += (shown.isEmpty() ? "" : " ") + label->text();
   }
-  EXPECT_TRUE(shown.endsWith(
-      QString::fromUtf8("sobald der Ordner wieder beschreibbar ist (Datenträger voll)")))
+  EXPECT_TRUE(shown.contains(QString::fromUtf8("(von einem anderen Programm geöffnet)")))
+      << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QString::fromUtf8(
+      "\\nicht_zugestellt\\]; sie werden zugestellt, sobald der Ordner wieder beschreibbar ist")))
       << shown.toStdString();
   EXPECT_TRUE(box->screen()->geometry().contains(box->frameGeometry()));
   if (const char* keep = std::getenv("KOVALO_SHOT_DIR")) {

@@ -4,12 +4,16 @@
 // the checks "Speichern" makes, as a table of field values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +23,7 @@
 #include "agent/state/state.h"
 #include "agent/ui/config_window.h"
 #include "agent/ui/config_window_checks.h"
+#include "agent/ui/help.h"
 #include "agent/ui/log_viewer.h"
 #include "platform/files.h"
 #include "platform/gui/application.h"
@@ -109,7 +114,12 @@ TEST(SettingsChecks, NameWhatStopsTheExchange) {
     std::vector<std::string> expected;  // a piece of each problem, in order
   };
   const Case cases[] = {
-      {"all well, the download folder made", good_upl, "", good_dow, {}},
+      {"all well", good_upl, "", good_dow, {}},
+      {"a download folder two levels below one that exists",
+       good_upl,
+       "",
+       t.Path("neu" + sep + "download" + sep),
+       {}},
       {"empty upload fields upload nothing", "", "", good_dow, {}},
       {"empty download folder", good_upl, "", "", {"Download Ordner ist leer"}},
       {"blank download folder", good_upl, "", "   ", {"Download Ordner ist leer"}},
@@ -151,10 +161,11 @@ TEST(SettingsChecks, NameWhatStopsTheExchange) {
       EXPECT_NE(problems[i].find(c.expected[i]), std::string::npos) << problems[i];
     }
   }
-  // Nothing is resolved against the working folder, and the probes go.
+  // Nothing is resolved against the working folder, nothing is made (a
+  // "Nein" leaves the disk as it was), and the probes go.
   EXPECT_FALSE(fs::exists(cwd / "Buchungen"));
-  EXPECT_TRUE(fs::is_directory(fs::path(good_dow)));
-  EXPECT_TRUE(fs::is_empty(fs::path(good_dow)));
+  EXPECT_FALSE(fs::exists(fs::path(good_dow)));
+  EXPECT_FALSE(fs::exists(fs::path(t.Path("neu"))));
   EXPECT_TRUE(fs::is_empty(fs::path(t.Path("upload"))));
   const std::string question = kovalo::SettingsProblemsQuestion({"A.", "B."});
   EXPECT_NE(question.find("A.\n\xE2\x80\xA2 B."), std::string::npos) << question;
@@ -174,6 +185,108 @@ TEST(SettingsChecks, FolderThatTakesNoFiles) {
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("kann nicht geschrieben werden"), std::string::npos);
 #endif
+}
+
+// A share that stops answering: the check blocks in the folder `stalled`
+// until released. Its state is shared with the check's
+// thread, which may outlive the wait and the test.
+class StalledShare {
+ public:
+  explicit StalledShare(std::string stalled) {
+    auto gate = gate_;
+    kovalo::SetFolderTouchHookForTesting([gate, stalled](const std::string& folder) {
+      std::unique_lock lock(gate->mutex);
+      gate->touched.push_back(folder);
+      gate->changed.notify_all();
+      if (folder == stalled) {
+        gate->changed.wait(lock, [&] { return gate->released; });
+      }
+    });
+  }
+  ~StalledShare() {
+    Release();
+    kovalo::SetFolderTouchHookForTesting(nullptr);
+  }
+  StalledShare(const StalledShare&) = delete;
+  StalledShare& operator=(const StalledShare&) = delete;
+  void Release() {
+    const std::lock_guard lock(gate_->mutex);
+    gate_->released = true;
+    gate_->changed.notify_all();
+  }
+  // Waits until the check has come to `folder` (released or not).
+  bool WaitForTouch(const std::string& folder) {
+    std::unique_lock lock(gate_->mutex);
+    return gate_->changed.wait_for(lock, std::chrono::seconds(30), [&] {
+      return std::find(gate_->touched.begin(), gate_->touched.end(), folder) !=
+             gate_->touched.end();
+    });
+  }
+
+ private:
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> touched;
+    bool released = false;
+  };
+  std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+};
+
+TEST(SettingsChecks, AFolderThatDoesNotAnswerIsNamedInTime) {
+  const ScratchFolder t;
+  const std::string sep(1, platform::FolderSeparator());
+  fs::create_directories(fs::path(t.Path("upload")));
+  fs::create_directories(fs::path(t.Path("haengt")));
+  const std::string upl = t.Path("upload" + sep + "frei.txt");
+  const std::string dow = t.Path("download" + sep);
+  struct Case {
+    const char* name;
+    std::string upl, upo, dow;
+    std::vector<std::string> expected;  // a piece of each problem, in order
+    std::string after;                  // a folder the check comes to once released
+  };
+  const Case cases[] = {
+      {"the upload file's folder, after what was found before it",
+       "frei.txt",
+       t.Path("haengt" + sep + "objekt.txt"),
+       dow,
+       {"Upload Belegungen [frei.txt] ist kein",
+        "Upload Objektinfo [" + t.Path("haengt" + sep + "objekt.txt") + "]: der Ordner [" +
+            t.Path("haengt" + sep) + "] antwortet nicht. Die weiteren Einstellungen sind nicht"},
+       dow},
+      {"the download folder",
+       upl,
+       "",
+       t.Path("haengt" + sep),
+       {"Download Ordner [" + t.Path("haengt" + sep) + "] antwortet nicht."},
+       ""},
+      {"the folder the download folder would be made in",
+       upl,
+       "",
+       t.Path("haengt" + sep + "neu" + sep),
+       {"Download Ordner [" + t.Path("haengt" + sep + "neu" + sep) + "]: der Ordner [" +
+        t.Path("haengt" + sep) + "] antwortet nicht."},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StalledShare share(t.Path("haengt" + sep));
+    const std::vector<std::string> problems = kovalo::SettingsProblemsInTime(
+        c.upl, c.upo, c.dow, WindowsRules(), std::chrono::milliseconds(200));
+    ASSERT_EQ(problems.size(), c.expected.size()) << (problems.empty() ? "" : problems.back());
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+      EXPECT_NE(problems[i].find(c.expected[i]), std::string::npos) << problems[i];
+    }
+    // The share answers at last: the abandoned check goes on, on its own.
+    share.Release();
+    if (!c.after.empty()) {
+      EXPECT_TRUE(share.WaitForTouch(c.after));
+    }
+  }
+  // A check that finishes in time says what the plain one says.
+  EXPECT_EQ(kovalo::SettingsProblemsInTime("", "", "", WindowsRules()),
+            kovalo::SettingsProblems("", "", "", WindowsRules()));
 }
 
 // --- the window by keyboard ----------------------------------------------------
@@ -217,7 +330,8 @@ class Script {
       return;
     }
     if (std::chrono::steady_clock::now() > state->deadline) {
-      ADD_FAILURE() << "step " << state->next + 1 << " never became ready";
+      ADD_FAILURE() << "step " << state->next + 1 << " never became ready (focus on ["
+                    << gt::AccessibleNameOf(gt::FocusedControl()) << "])";
       state->next = state->steps.size();
       // Let the window go: drop its question, then close it.
       gt::AnswerMessageBox(Answer::No);
@@ -440,6 +554,156 @@ TEST_F(SettingsKeyboardTest, SaveNamesWhatStopsTheExchangeAndGoesBack) {
   EXPECT_NE(question.find("Download Ordner ist leer"), std::string::npos) << question;
   EXPECT_EQ(status, "Nicht gespeichert");
   EXPECT_EQ(Ini(), "");  // nothing written
+}
+
+#if !defined(_WIN32)
+// An `xdg-open` first in PATH that notes each target it is given, one line
+// each, instead of opening it.
+class NotingOpener {
+ public:
+  NotingOpener() {
+    const std::string script = folder_.Path("xdg-open");
+    std::ofstream(fs::path(script))
+        << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << folder_.Path("opened") << "'\n";
+    fs::permissions(fs::path(script), fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    saved_path_ = path != nullptr ? path : "";
+    ::setenv("PATH", (folder_.Path() + ":" + saved_path_).c_str(), 1);
+  }
+  ~NotingOpener() { ::setenv("PATH", saved_path_.c_str(), 1); }
+  NotingOpener(const NotingOpener&) = delete;
+  NotingOpener& operator=(const NotingOpener&) = delete;
+  std::string Opened() const { return Read(folder_.Path("opened")); }
+
+ private:
+  ScratchFolder folder_;
+  std::string saved_path_;
+};
+#endif
+
+// Every access key of the window, pressed in the running window: a label's
+// key puts the focus into its field, a check box's toggles the box, a
+// button's presses it.
+TEST_F(SettingsKeyboardTest, EveryAccessKeyDoesWhatItsCaptionSays) {
+#if !defined(_WIN32)
+  const NotingOpener opener;
+#endif
+  kovalo::SERVER_OK = true;  // "Hilfe" asks the service's page
+  kovalo::FEHLER_WIEDERHOLT_ANZEIGEN = false;
+  kovalo::INFO_ANZEIGEN = true;
+  kovalo::RETRY_COUNTER = 24;
+  const std::string sep(1, platform::FolderSeparator());
+  struct Case {
+    char letter;
+    std::string focused;                 // where the focus goes; empty: not looked at
+    std::function<bool()> done;          // what the key did, once it is done
+    std::function<void()> then = [] {};  // leaving what it opened
+  };
+  auto box_with = [](std::string piece) {
+    return [piece] { return gt::ShownMessageBox().text.find(piece) != std::string::npos; };
+  };
+  auto confirm = [] { gt::ConfirmMessageBox(); };
+  auto yes = [] { return true; };
+  // In an order in which no key finds the focus already where it puts it
+  // (the first field has it when the window opens). A push button's key
+  // presses it wherever the focus is.
+  const std::vector<Case> cases = {
+    {'b', "Upload Belegungen", yes},
+    {'k', "Upload Objektinfo", yes},
+    {'o', "Download Ordner", yes},
+    {'a', "Agent Nummer", yes},
+    {'l', "Lizenzschluessel", yes},
+    {'f', "Fehler wiederholt anzeigen", [] { return kovalo::FEHLER_WIEDERHOLT_ANZEIGEN.load(); }},
+    {'i', "Info anzeigen", [] { return !kovalo::INFO_ANZEIGEN; }},
+    {'r', "", [] { return kovalo::RETRY_COUNTER == 0; }},
+    {'s', "", [this] { return !Ini().empty(); }},
+    // No log yet: each button names its own file.
+    {'u', "", box_with(sep + "upload.log wurde noch nicht generiert"), confirm},
+    {'g', "", box_with(sep + "download.log wurde noch nicht generiert"), confirm},
+#if !defined(_WIN32)
+    // Under Wine the shell would open the folder or the page in a window of
+    // the whole session: what these buttons hand over is the Linux run's.
+    {'w', "", [&] { return opener.Opened() == data_.Path("download") + sep + "\n"; }},
+    {'d', "",
+     [&] { return opener.Opened().find("\n" + data_.Path() + "\n") != std::string::npos; }},
+    {'h', "",
+     [&] {
+       return opener.Opened().find("\n" + kovalo::HelpAddress("agent") + "\n") != std::string::npos;
+     }},
+#endif
+  };
+  std::vector<bool> done(cases.size());
+  Script script;
+  script.Then([] { return SettingsWindow() != 0 && gt::FocusedControl() != 0; }, [] {});
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    script.Then(yes, [&c] { gt::PressAccessKey(c.letter); });
+    script.Then(
+        [&c] {
+          return c.done() && (c.focused.empty() || NameOf(gt::FocusedControl()) == c.focused);
+        },
+        [&, i] {
+          done[i] = true;
+          c.then();
+        });
+    // The next key needs a control with the focus. Qt's offscreen screen
+    // activates every window it shows, also the notification box "Hilfe"
+    // shows (which takes no focus on a real desktop), and gives the
+    // keyboard back to no window: "Hilfe" comes last.
+    const bool last = i + 1 == cases.size();
+    script.Then(
+        [last] { return !gt::ShownMessageBox().shown && (last || gt::FocusedControl() != 0); },
+        [] {});
+  }
+  script.Then(yes, [] { gt::RequestClose(SettingsWindow()); });
+  script.Start();
+  kovalo::Konfigfenster(nullptr);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(SettingsWindow(), 0u);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(std::string("Alt+") + cases[i].letter);
+    EXPECT_TRUE(done[i]) << cases[i].focused;
+  }
+  // What was saved: both options as the keys left them, and no letter of a
+  // key typed into a field.
+  EXPECT_NE(Ini().find("key = 1-ALT\r\n"), std::string::npos) << Ini();
+  EXPECT_NE(Ini().find("disp_err_c = j\r\n"), std::string::npos) << Ini();
+  EXPECT_NE(Ini().find("disp_info = n\r\n"), std::string::npos) << Ini();
+#if !defined(_WIN32)
+  EXPECT_EQ(opener.Opened(), data_.Path("download") + sep + "\n" + data_.Path() + "\n" +
+                                 kovalo::HelpAddress("agent") + "\n");
+#endif
+}
+
+TEST_F(SettingsKeyboardTest, SaveWaitsForAFolderThatDoesNotAnswerOnlySoLong) {
+  StalledShare share(data_.Path("download") + platform::FolderSeparator());
+  std::string question, status;
+  Script script;
+  script.Then([] { return SettingsWindow() != 0 && gt::FocusedControl() != 0; },
+              [] {
+                gt::TypeText(gt::FocusedControl(), "4711-NEU");
+                gt::PressKey(Key::Enter);
+              });
+  script.Then([] { return gt::ShownMessageBox().shown; },
+              [&] {
+                question = gt::ShownMessageBox().text;
+                gt::AnswerMessageBox(Answer::No);
+              });
+  script.Then([] { return !gt::ShownMessageBox().shown; },
+              [&] {
+                status = StatusLine(SettingsWindow());
+                gt::RequestClose(SettingsWindow());
+              });
+  script.Then([] { return gt::ShownMessageBox().shown; }, [] { gt::AnswerMessageBox(Answer::No); });
+  script.Start();
+  kovalo::Konfigfenster(nullptr);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_NE(question.find("Download Ordner [" + data_.Path("download") +
+                          platform::FolderSeparator() + "] antwortet nicht."),
+            std::string::npos)
+      << question;
+  EXPECT_EQ(status, "Nicht gespeichert");
+  EXPECT_EQ(Ini(), "");
 }
 
 TEST_F(SettingsKeyboardTest, EscapeClosesTheLogViewer) {

@@ -83,12 +83,40 @@ void Initialize(int& argc, char** argv) {
   (void)started;
 }
 
+namespace {
+
+// The boxes have no owner, so nothing would hand the keyboard back to the
+// window that had it: the user goes on where the box came from.
+class KeyboardBackAfterBox {
+ public:
+  KeyboardBackAfterBox()
+      : focus_(GetFocus()),
+        window_(focus_ != nullptr ? GetAncestor(focus_, GA_ROOT) : GetActiveWindow()) {}
+  ~KeyboardBackAfterBox() {
+    if (window_ == nullptr || !IsWindow(window_) || !IsWindowVisible(window_) ||
+        !IsWindowEnabled(window_)) {
+      return;
+    }
+    SetActiveWindow(window_);
+    if (focus_ != nullptr && IsWindow(focus_)) SetFocus(focus_);
+  }
+  KeyboardBackAfterBox(const KeyboardBackAfterBox&) = delete;
+  KeyboardBackAfterBox& operator=(const KeyboardBackAfterBox&) = delete;
+
+ private:
+  HWND focus_;
+  HWND window_;
+};
+
+}  // namespace
+
 void ShowMessageBox(const std::string& text, const std::optional<std::string>& title,
                     CodePage code_page) {
   win32::Drain();
   const std::wstring caption = title ? win32::Wide(*title, code_page) : ProgramName();
   // Task-modal: the program's other windows take no input until it is closed,
   // while the box's own loop still carries out queued operations.
+  const KeyboardBackAfterBox keyboard;
   MessageBoxW(nullptr, win32::Wide(text, code_page).c_str(), caption.c_str(),
               MB_OK | MB_TASKMODAL | MB_SETFOREGROUND);
 }
@@ -100,16 +128,9 @@ Answer AskMessageBox(const std::string& text, const std::string& title, bool can
       (cancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION | MB_TASKMODAL | MB_SETFOREGROUND;
   if (preferred == Answer::No) type |= MB_DEFBUTTON2;
   if (preferred == Answer::Cancel && cancel) type |= MB_DEFBUTTON3;
-  // The box has no owner, so nothing would hand the keyboard back to the
-  // window asking: the user goes on where the question came from.
-  HWND focus = GetFocus();
-  HWND window = focus != nullptr ? GetAncestor(focus, GA_ROOT) : GetActiveWindow();
+  const KeyboardBackAfterBox keyboard;
   const int pressed = MessageBoxW(nullptr, win32::Wide(text, code_page).c_str(),
                                   win32::Wide(title, code_page).c_str(), type);
-  if (window != nullptr && IsWindow(window) && IsWindowVisible(window) && IsWindowEnabled(window)) {
-    SetActiveWindow(window);
-    if (focus != nullptr && IsWindow(focus)) SetFocus(focus);
-  }
   if (pressed == IDYES) return Answer::Yes;
   if (pressed == IDNO) return Answer::No;
   return cancel ? Answer::Cancel : Answer::No;

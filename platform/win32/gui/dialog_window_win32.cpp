@@ -193,6 +193,20 @@ LRESULT CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
       if (target == nullptr || !IsWindow(target)) return 0;
       return MAKELRESULT(GetDlgCtrlID(target), DC_HASDEFID);
     }
+    case WM_NEXTDLGCTL: {
+      // What the message loop's keyboard handling sends for a text line's
+      // access key (focus on the line, then on to the field after it) and
+      // what a dialog box's own procedure would do with it.
+      HWND target = LOWORD(lparam) != 0
+                        ? reinterpret_cast<HWND>(wparam)
+                        : GetNextDlgTabItem(hwnd, GetFocus(), wparam != 0 ? TRUE : FALSE);
+      if (target == nullptr || !IsChild(hwnd, target)) return 0;
+      if ((SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0) {
+        SendMessageW(target, EM_SETSEL, 0, -1);
+      }
+      SetFocus(target);
+      return 0;
+    }
     case WM_COMMAND: {
       const auto child = reinterpret_cast<HWND>(lparam);
       if (child == nullptr && LOWORD(wparam) == IDCANCEL &&
