@@ -6,6 +6,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <sstream>
 
 #include "tests/e2e/agent_fixture.h"
 #include "tests/support/stalling_folder.h"
@@ -24,6 +26,30 @@ std::vector<std::string> JournalLines(const std::string& path) {
     lines.push_back(end - start > 20 ? text.substr(start + 20, end - start - 20) : "");
   }
   return lines;
+}
+
+// Where each thread of the agent (the monitor's child) waits: for a quit
+// that did not end it.
+std::string ThreadsOf(pid_t monitor) {
+  std::string report;
+  std::error_code error;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string pid = process.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = testing::ReadBytes(process.path().string() + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent != monitor) continue;
+    for (const auto& task : std::filesystem::directory_iterator(process.path() / "task", error)) {
+      const std::string t = task.path().string();
+      report += t + " " + testing::ReadBytes(t + "/comm") + testing::ReadBytes(t + "/stack");
+    }
+  }
+  return report;
 }
 
 class AgentStalledShareTest : public AgentTest {
@@ -88,7 +114,9 @@ TEST_F(AgentStalledShareTest, AStalledDownloadFolderShowsWhyFetchesNothingAndHol
   const std::optional<int> status = agent.Wait(15s);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - quit);
-  ASSERT_EQ(status, 0) << "still running " << took.count() << " ms after the quit request";
+  ASSERT_EQ(status, 0) << "still running " << took.count()
+                       << " ms after the quit request, held: " << share.HeldCall() << "\n"
+                       << ThreadsOf(agent.Pid()) << testing::ReadBytes(data_ + "journal.log");
   std::printf("ended %lld ms after the quit request\n", static_cast<long long>(took.count()));
   EXPECT_EQ(Downloads(), asked_again);
   const std::vector<std::string> lines = JournalLines(data_ + "journal.log");

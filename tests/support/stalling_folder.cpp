@@ -92,6 +92,10 @@ bool StallingFolder::Holding() const {
   return Exists(control_.File("held"));
 }
 
+std::string StallingFolder::HeldCall() const {
+  return ReadBytes(control_.File("held"));
+}
+
 void StallingFolder::Unmount() {
   Release();
   // Lazily: a process still inside the folder must not keep it mounted, nor

@@ -31,6 +31,8 @@ class StallingFolder {
   void Release();
   // Whether a call is being held right now.
   bool Holding() const;
+  // Which call it holds first, and for which thread (for failure messages).
+  std::string HeldCall() const;
 
   // The folder behind the mount, readable while it stalls.
   std::string Backing() const { return backing_.Path(); }
