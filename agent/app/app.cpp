@@ -105,9 +105,7 @@ void Main(std::optional<std::string> pa, bool open_settings) {
   Journal(JournalTopic::kAgent, std::string("gestartet, Version ") + KOVALO_VERSION_TEXT +
                                     (TESTBETRIEB ? " TESTBETRIEB" : ""));
   PrepareCrashRecords();
-  // A tick that throws goes on at the next one; the journal says what it was.
-  platform::SetTimerErrorHook(
-      [](const std::string& what) { Journal(JournalTopic::kAgent, "Fehler im Takt: " + what); });
+  JournalTickFailures();
 
   std::shared_ptr<platform::gui::Dialog> oDlg = CreateMainWindow();
   MainDrawingArea drawingArea(oDlg.get());

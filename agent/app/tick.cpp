@@ -11,8 +11,10 @@
 #include "agent/exchange/folder_work.h"
 #include "agent/exchange/status_colour.h"
 #include "agent/exchange/upload.h"
+#include "agent/state/journal.h"
 #include "agent/state/state.h"
 #include "agent/ui/qqbox.h"
+#include "platform/timer.h"
 
 namespace kovalo {
 
@@ -94,6 +96,11 @@ void TIMER(platform::gui::Dialog* oDlg, DrawingArea* drawingArea) {
     RunCycles(oDlg, drawingArea);
   }
   Meldungen();
+}
+
+void JournalTickFailures() {
+  platform::SetTimerErrorHook(
+      [](const std::string& what) { Journal(JournalTopic::kAgent, "Fehler im Takt: " + what); });
 }
 
 void Meldungen() {

@@ -16,6 +16,8 @@ class DrawingArea;
 void TIMER(platform::gui::Dialog* oDlg, DrawingArea* drawingArea);
 // Shows the collected text, or closes a box open for more than 4 seconds.
 void Meldungen();
+// A tick that throws goes on at the next one; the journal says what it was.
+void JournalTickFailures();
 
 // Tests replace the two cycles and the housekeeping of received files (with
 // a replaced download and no housekeeping given, there is none); empty

@@ -1,6 +1,7 @@
 #include "agent/exchange/upload.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -235,9 +236,16 @@ void TakeForSending(const std::string& filename, const std::string& sending_name
   taken.send = true;
 }
 
+// Set while the fault shown is only that the folder work was late: it ends
+// once the folder work answers again, with a file to send or none (else the
+// square would stay in the fault colour, and the exchange in the retry
+// rhythm, until the next upload).
+std::atomic<bool> upload_late{false};
+
 // The upload folder did not answer within the folder work's limit.
 void UploadFolderLate(const std::string& filename) {
   UPLOAD_OK = false;
+  upload_late = true;
   const std::string meldung = "Fehler: der Ordner der Upload-Datei [" +
                               platform::LocalToAnsi(filename) +
                               "] antwortet nicht (Netzlaufwerk getrennt?); sie wird gesendet, "
@@ -268,6 +276,7 @@ void UPLOAD_SUB(platform::gui::Dialog* /*oDlg*/, DrawingArea* drawingArea,
     FARBE_AKTIV(false, drawingArea);
     return;
   }
+  if (upload_late.exchange(false)) UPLOAD_OK = true;
   if (!taken->send) return;
   const bool renamed = taken->renamed;
   const std::string& source = renamed ? sending_name : filename;
