@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "agent/app/wake_up.h"
 #include "agent/exchange/download.h"
@@ -54,21 +57,43 @@ bool RunHousekeeping(DrawingArea* drawingArea) {
   return *moved || was_late.exchange(false);
 }
 
+void JournalTickFailure(const std::string& what) {
+  Journal(JournalTopic::kAgent, "Fehler im Takt: " + what);
+}
+
+// Runs one cycle; what it throws is journaled and the cycle counts as
+// failed, so that the rest of the tick (the other cycle, the messages) goes
+// on and the square leaves its in-flight colour.
+bool RunGuarded(const std::function<void()>& cycle) {
+  std::string failure;
+  try {
+    cycle();
+    return true;
+  } catch (const std::exception& e) {
+    failure = e.what();
+    if (failure.empty()) failure = "Ausnahme ohne Text";
+  } catch (...) {
+    failure = "unbekannte Ausnahme";
+  }
+  JournalTickFailure(failure);
+  return false;
+}
+
 void RunCycles(platform::gui::Dialog* oDlg, DrawingArea* drawingArea) {
   TickCycles cycles;
   {
     std::lock_guard lock(CyclesMutex());
     cycles = TestCycles();
   }
-  if (cycles.download) {
-    cycles.download();
-  } else {
-    DOWNLOAD(oDlg, drawingArea);
+  const auto download = cycles.download ? cycles.download : [&] { DOWNLOAD(oDlg, drawingArea); };
+  if (!RunGuarded(download)) {
+    DOWNLOAD_OK = false;
+    FARBE_AKTIV(false, drawingArea);
   }
-  if (cycles.upload) {
-    cycles.upload();
-  } else {
-    UPLOAD(oDlg, drawingArea);
+  const auto upload = cycles.upload ? cycles.upload : [&] { UPLOAD(oDlg, drawingArea); };
+  if (!RunGuarded(upload)) {
+    UPLOAD_OK = false;
+    FARBE_AKTIV(false, drawingArea);
   }
 }
 
@@ -99,8 +124,7 @@ void TIMER(platform::gui::Dialog* oDlg, DrawingArea* drawingArea) {
 }
 
 void JournalTickFailures() {
-  platform::SetTimerErrorHook(
-      [](const std::string& what) { Journal(JournalTopic::kAgent, "Fehler im Takt: " + what); });
+  platform::SetTimerErrorHook(JournalTickFailure);
 }
 
 void Meldungen() {

@@ -1,5 +1,6 @@
-// A tick that throws, on the timer's own thread as in the agent: the journal
-// says what it was, once, and the ticks go on.
+// A tick whose download cycle throws, on the timer's own thread as in the
+// agent: the journal says what it was, once, the rest of that tick runs,
+// and the ticks go on.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -64,7 +65,7 @@ TEST(TickFailureTest, AThrowingTickIsJournaledAndTheNextTickRuns) {
     platform::SetTimerEvent(0, [] {});
     SetCyclesForTesting({});
     EXPECT_GE(uploads.load(), 2) << "the ticks stopped at the exception";
-    EXPECT_EQ(uploads.load(), downloads.load() - 1) << "only the tick that threw broke off";
+    EXPECT_EQ(uploads.load(), downloads.load()) << "the upload of the tick that threw ran too";
     EXPECT_EQ(JournalLines(), std::vector<std::string>{c.line});
   }
   platform::SetTimerErrorHook({});
