@@ -3,6 +3,8 @@
 // square follows, and the retry rhythm holds while the service is away.
 #include <algorithm>
 
+#include <filesystem>
+
 #include "tests/e2e/agent_fixture.h"
 
 namespace kovalo {
@@ -33,11 +35,17 @@ TEST_F(AgentExchangeTest, ExchangesOnItsOwnAndRecoversWhenTheServiceReturns) {
   EXPECT_TRUE(Eventually([&] { return SquareColour() == "00FFFF"; }, 10s)) << SquareColour();
 
   // An occupancy file is sent and vanishes.
+  // It goes under its sending name before it is read: its request, not its
+  // name going, says that it was sent; then the folder is empty.
   ASSERT_TRUE(testing::WriteBytes(data_ + "upload/frei.txt", "1;2026-12-24;belegt\r\n"));
-  ASSERT_TRUE(Eventually([&] { return !Exists(data_ + "upload/frei.txt"); }, 20s));
-  const auto uploads = service_.Requests("key20");
-  ASSERT_FALSE(uploads.empty());
-  EXPECT_EQ(uploads.back().Field("dat"), "1;2026-12-24;belegt\r\n");
+  const auto sent = [&] {
+    for (const auto& request : service_.Requests("key20"))
+      if (request.Field("dat") == "1;2026-12-24;belegt\r\n") return true;
+    return false;
+  };
+  ASSERT_TRUE(Eventually(sent, 20s)) << service_.Requests("key20").size() << " requests";
+  EXPECT_TRUE(Eventually([&] { return std::filesystem::is_empty(data_ + "upload"); }, 20s))
+      << "the sent file is deleted";
 
   // The service's message about the upload shows for a few seconds.
   EXPECT_TRUE(Eventually([&] { return VisibleWindows() == 1; }, 15s)) << "the box closes";

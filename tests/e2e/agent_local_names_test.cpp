@@ -2,6 +2,8 @@
 // scripts, from the first start through the key prompt to both exchanges.
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "platform/codepage.h"
 #include "tests/e2e/agent_fixture.h"
 #include "tests/support/x11_window.h"
@@ -86,7 +88,13 @@ TEST_F(LocalNamesTest, FirstStartTakesTheTypedKeyAtOnceAndExchangesInThatFolder)
   ASSERT_TRUE(testing::RequestWindowClose(xvfb_.Display(), settings));
 
   // The first tick uses the new key: both exchanges succeed.
-  ASSERT_TRUE(Eventually([&] { return !Exists(data_ + "upload/frei.txt"); }, 30s))
+  // Sent (it goes under its sending name first, so the folder empties only
+  // once the service took it) and deleted.
+  ASSERT_TRUE(Eventually(
+      [&] {
+        return !Exists(data_ + "upload/frei.txt") && std::filesystem::is_empty(data_ + "upload");
+      },
+      30s))
       << "the upload file in the folder of any script is sent and deleted";
   EXPECT_EQ(testing::ReadBytes(data_ + "download/Buchung M\xC3\xBCller.txt"), "B1");
   const std::string log = testing::ReadBytes(data_ + "download.log");

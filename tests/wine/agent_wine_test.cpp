@@ -3,6 +3,7 @@
 // directions, the notification box, a second start, and the orderly end on
 // a close request and at the end of the session.
 #include <algorithm>
+#include <filesystem>
 
 #include "tests/wine/wine_fixture.h"
 
@@ -91,12 +92,18 @@ TEST_F(WineAgentTest, ExchangesBothWaysShowsTheBoxAndEndsInOrderOnACloseRequest)
   ExpectSquareAtTopRight("00FFFF");
   KeepShot("wine-square.png");
 
-  // Upload: the occupancy file is sent and vanishes.
+  // Upload: the occupancy file is sent and vanishes. It goes under its
+  // sending name before it is read, so its name going says nothing yet: the
+  // request that carries it does, and then the folder is empty.
   ASSERT_TRUE(testing::WriteBytes(data_ + "upload/frei.txt", "1;2026-12-24;belegt\r\n"));
-  ASSERT_TRUE(Eventually([&] { return !Exists(data_ + "upload/frei.txt"); }, 30s));
-  const auto requests = service_.Requests("key20");
-  ASSERT_FALSE(requests.empty());
-  EXPECT_EQ(requests.back().Field("dat"), "1;2026-12-24;belegt\r\n");
+  const auto sent = [&] {
+    for (const auto& request : service_.Requests("key20"))
+      if (request.Field("dat") == "1;2026-12-24;belegt\r\n") return true;
+    return false;
+  };
+  ASSERT_TRUE(Eventually(sent, 30s)) << service_.Requests("key20").size() << " requests";
+  EXPECT_TRUE(Eventually([&] { return std::filesystem::is_empty(data_ + "upload"); }, 30s))
+      << "the sent file is deleted";
 
   // A service error shows the notification box, pink, in the middle.
   service_.QueueAnswer("key20", "agent=1&serial=4711&errors=E1%3DKein+Zugriff+f%FCr+4711");
