@@ -14,6 +14,7 @@
 #include "agent/app/tick.h"
 #include "agent/state/state.h"
 #include "platform/timer.h"
+#include "tests/support/journal_lines.h"
 #include "tests/support/temp_folder.h"
 
 namespace kovalo {
@@ -21,14 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The journal's lines without their time stamps ("dd.mm.yyyy hh:mm:ss ").
 std::vector<std::string> JournalLines() {
-  const std::string text = testing::ReadBytes(FILEPATH + "journal.log");
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(end - start > 20 ? text.substr(start + 20, end - start - 20) : "");
-  return lines;
+  return testing::JournalLinesWithoutStamps(FILEPATH + "journal.log");
 }
 
 TEST(TickFailureTest, AThrowingTickIsJournaledAndTheNextTickRuns) {

@@ -10,22 +10,14 @@
 #include <set>
 
 #include "tests/e2e/agent_fixture.h"
+#include "tests/support/journal_lines.h"
 
 namespace kovalo {
 namespace {
 
 using namespace std::chrono_literals;
 
-// The journal's lines without their time stamps ("dd.mm.yyyy hh:mm:ss ").
-std::vector<std::string> JournalLines(const std::string& path) {
-  const std::string text = testing::ReadBytes(path);
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(end - start > 20 ? text.substr(start + 20, end - start - 20) : "");
-  }
-  return lines;
-}
+using testing::JournalLinesWithoutStamps;
 
 std::set<std::string> Names(const std::string& folder) {
   std::set<std::string> names;
@@ -72,7 +64,7 @@ TEST_F(AgentHeldDeleteTest, AHeldBookingWhoseCopyCannotGoIsDeliveredOnce) {
                                 "ckgehaltene Kopie l\xC3\xA4sst sich noch nicht l\xC3\xB6schen";
   ASSERT_TRUE(Eventually(
       [&] {
-        const std::vector<std::string> lines = JournalLines(data_ + "journal.log");
+        const std::vector<std::string> lines = JournalLinesWithoutStamps(data_ + "journal.log");
         return std::find(lines.begin(), lines.end(), delivered) != lines.end();
       },
       60s))
@@ -95,7 +87,7 @@ TEST_F(AgentHeldDeleteTest, AHeldBookingWhoseCopyCannotGoIsDeliveredOnce) {
   ASSERT_TRUE(WaitForDownloads(1)) << service_.ServerLog();
   EXPECT_EQ(Names(downloads), std::set<std::string>{});
 
-  const std::vector<std::string> lines = JournalLines(data_ + "journal.log");
+  const std::vector<std::string> lines = JournalLinesWithoutStamps(data_ + "journal.log");
   EXPECT_EQ(std::count_if(
                 lines.begin(), lines.end(),
                 [](const std::string& line) { return line.starts_with("Download zugestellt: "); }),

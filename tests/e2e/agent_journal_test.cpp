@@ -3,22 +3,14 @@
 #include <signal.h>
 
 #include "tests/e2e/agent_fixture.h"
+#include "tests/support/journal_lines.h"
 
 namespace kovalo {
 namespace {
 
 using namespace std::chrono_literals;
 
-// The journal's lines without their time stamps ("dd.mm.yyyy hh:mm:ss ").
-std::vector<std::string> JournalLines(const std::string& path) {
-  const std::string text = testing::ReadBytes(path);
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(end - start > 20 ? text.substr(start + 20, end - start - 20) : "");
-  }
-  return lines;
-}
+using testing::JournalLinesWithoutStamps;
 
 TEST_F(AgentTest, TheJournalKeepsEveryRunsFilesAndFailures) {
   Configure();
@@ -48,7 +40,7 @@ TEST_F(AgentTest, TheJournalKeepsEveryRunsFilesAndFailures) {
   second.Kill(SIGTERM);
   ASSERT_EQ(second.Wait(10s), 0);
 
-  const std::vector<std::string> lines = JournalLines(journal);
+  const std::vector<std::string> lines = JournalLinesWithoutStamps(journal);
   ASSERT_EQ(lines.size(), 8u) << testing::ReadBytes(journal);
   EXPECT_TRUE(lines[0].starts_with("Agent    gestartet, Version ")) << lines[0];
   EXPECT_EQ(lines[1],

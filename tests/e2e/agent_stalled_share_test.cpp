@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tests/e2e/agent_fixture.h"
+#include "tests/support/journal_lines.h"
 #include "tests/support/stalling_folder.h"
 
 namespace kovalo {
@@ -17,16 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The journal's lines without their time stamps ("dd.mm.yyyy hh:mm:ss ").
-std::vector<std::string> JournalLines(const std::string& path) {
-  const std::string text = testing::ReadBytes(path);
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(end - start > 20 ? text.substr(start + 20, end - start - 20) : "");
-  }
-  return lines;
-}
+using testing::JournalLinesWithoutStamps;
 
 // Where each thread of the agent (the monitor's child) waits: for a quit
 // that did not end it.
@@ -61,7 +53,7 @@ class AgentStalledShareTest : public AgentTest {
     return n;
   }
   std::size_t JournalCount(const std::string& line) const {
-    const std::vector<std::string> lines = JournalLines(data_ + "journal.log");
+    const std::vector<std::string> lines = JournalLinesWithoutStamps(data_ + "journal.log");
     return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
   }
 };
@@ -119,7 +111,7 @@ TEST_F(AgentStalledShareTest, AStalledDownloadFolderShowsWhyFetchesNothingAndHol
                        << ThreadsOf(agent.Pid()) << testing::ReadBytes(data_ + "journal.log");
   std::printf("ended %lld ms after the quit request\n", static_cast<long long>(took.count()));
   EXPECT_EQ(Downloads(), asked_again);
-  const std::vector<std::string> lines = JournalLines(data_ + "journal.log");
+  const std::vector<std::string> lines = JournalLinesWithoutStamps(data_ + "journal.log");
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "Agent    beendet") << testing::ReadBytes(data_ + "journal.log");
   EXPECT_EQ(JournalCount(late), 2u) << "once for each time the share stopped answering\n"
