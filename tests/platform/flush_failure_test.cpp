@@ -41,6 +41,9 @@ TEST(FlushFailureChild, WritesTwoFiles) {
 
 TEST(FlushFailure, AFailedFlushPutsNoFileInPlaceAndLeavesNoTemporary) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  // A container may forbid tracing (ptrace) altogether.
+  if (std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace cannot trace a process here";
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   struct Case {
     const char* what;
