@@ -121,6 +121,14 @@ class AgentTest : public ::testing::Test {
 
   bool Exists(const std::string& path) const { return access(path.c_str(), F_OK) == 0; }
 
+  // Download requests that reached the service so far.
+  std::size_t DownloadRequests() const {
+    std::size_t n = 0;
+    for (const testing::RecordedRequest& request : service_.Requests("key20"))
+      n += request.Field("anf") == "agdn";
+    return n;
+  }
+
   testing::Xvfb xvfb_;
   testing::ReferenceService service_;
   testing::TempFolder appdata_;

@@ -28,17 +28,11 @@ std::set<std::string> Names(const std::string& folder) {
 
 class AgentHeldDeleteTest : public AgentTest {
  protected:
-  std::size_t Downloads() const {
-    std::size_t n = 0;
-    for (const testing::RecordedRequest& request : service_.Requests("key20"))
-      n += request.Field("anf") == "agdn";
-    return n;
-  }
   // Each download comes after the housekeeping of its tick, which delivers
   // what is held: a few of them are a few deliveries that did not happen.
   bool WaitForDownloads(std::size_t more) const {
-    const std::size_t target = Downloads() + more;
-    return Eventually([&] { return Downloads() >= target; }, 120s);
+    const std::size_t target = DownloadRequests() + more;
+    return Eventually([&] { return DownloadRequests() >= target; }, 120s);
   }
 };
 

@@ -46,12 +46,6 @@ std::string ThreadsOf(pid_t monitor) {
 
 class AgentStalledShareTest : public AgentTest {
  protected:
-  std::size_t Downloads() const {
-    std::size_t n = 0;
-    for (const testing::RecordedRequest& request : service_.Requests("key20"))
-      n += request.Field("anf") == "agdn";
-    return n;
-  }
   std::size_t JournalCount(const std::string& line) const {
     const std::vector<std::string> lines = JournalLinesWithoutStamps(data_ + "journal.log");
     return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
@@ -79,13 +73,13 @@ TEST_F(AgentStalledShareTest, AStalledDownloadFolderShowsWhyFetchesNothingAndHol
   // The share stops answering: the next download's folder work is held.
   share.Stall();
   ASSERT_TRUE(Eventually([&] { return share.Holding(); }, 60s)) << "the agent never looked";
-  const std::size_t asked = Downloads();
+  const std::size_t asked = DownloadRequests();
   service_.QueueAnswer("key20", "agent=1&serial=4711&files=1&file1=zweite.txt&txt1=Zwei");
   EXPECT_TRUE(Eventually([&] { return SquareColour() == "FF00FF"; }, 60s))
       << "the fault colour, not the last one: " << SquareColour();
   EXPECT_TRUE(Eventually([&] { return JournalCount(late) == 1; }, 10s))
       << testing::ReadBytes(data_ + "journal.log");
-  EXPECT_EQ(Downloads(), asked) << "an answer now could not be stored";
+  EXPECT_EQ(DownloadRequests(), asked) << "an answer now could not be stored";
   EXPECT_TRUE(share.Holding());
 
   // It answers again: the next tick exchanges, without the retry pause.
@@ -98,7 +92,7 @@ TEST_F(AgentStalledShareTest, AStalledDownloadFolderShowsWhyFetchesNothingAndHol
   // It stops again, and a quit request comes while a tick waits for it.
   share.Stall();
   ASSERT_TRUE(Eventually([&] { return share.Holding(); }, 60s)) << "the agent never looked";
-  const std::size_t asked_again = Downloads();
+  const std::size_t asked_again = DownloadRequests();
   const auto quit = std::chrono::steady_clock::now();
   agent.Kill(SIGTERM);
   // The folder work gets 9 s at the end; a tick that waited out its own
@@ -110,7 +104,7 @@ TEST_F(AgentStalledShareTest, AStalledDownloadFolderShowsWhyFetchesNothingAndHol
                        << " ms after the quit request, held: " << share.HeldCall() << "\n"
                        << ThreadsOf(agent.Pid()) << testing::ReadBytes(data_ + "journal.log");
   std::printf("ended %lld ms after the quit request\n", static_cast<long long>(took.count()));
-  EXPECT_EQ(Downloads(), asked_again);
+  EXPECT_EQ(DownloadRequests(), asked_again);
   const std::vector<std::string> lines = JournalLinesWithoutStamps(data_ + "journal.log");
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "Agent    beendet") << testing::ReadBytes(data_ + "journal.log");
