@@ -10,6 +10,16 @@ std::string BinaryDir() {
   return KOVALO_BINARY_DIR;
 }
 
+std::string SourceDir() {
+  const char* dir = std::getenv("KOVALO_SOURCE_DIR");
+  if (dir != nullptr && *dir != '\0') return dir;
+#ifdef KOVALO_SOURCE_DIR
+  return KOVALO_SOURCE_DIR;
+#else
+  return "";
+#endif
+}
+
 std::string AgentBinary() {
   return BinaryDir() + "/agent/kovalo_agent";
 }

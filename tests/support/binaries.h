@@ -1,4 +1,4 @@
-// Where the build put the programs under test.
+// Where the build put the programs under test, and where their sources are.
 #pragma once
 
 #include <string>
@@ -9,5 +9,8 @@ namespace kovalo::testing {
 std::string BinaryDir();
 std::string AgentBinary();     // BinaryDir()/agent/kovalo_agent
 std::string InquiryLibrary();  // BinaryDir()/inquiry/libKOVALO.so
+
+// The source folder: KOVALO_SOURCE_DIR from the environment, else the build's.
+std::string SourceDir();
 
 }  // namespace kovalo::testing

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/binaries.h"
 #include "tests/support/free_port.h"
 
 namespace kovalo::testing {
@@ -14,12 +15,7 @@ constexpr int kLaunchAttempts = 5;
 constexpr auto kStartLimit = std::chrono::seconds(10);
 
 std::string ScriptPath() {
-  const char* source = std::getenv("KOVALO_SOURCE_DIR");
-  std::string folder = source != nullptr ? source : "";
-#ifdef KOVALO_SOURCE_DIR
-  if (folder.empty()) folder = KOVALO_SOURCE_DIR;
-#endif
-  return folder + "/tests/support/hostile_peer.py";
+  return SourceDir() + "/tests/support/hostile_peer.py";
 }
 
 }  // namespace

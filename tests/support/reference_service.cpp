@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/binaries.h"
 #include "tests/support/free_port.h"
 
 namespace kovalo::testing {
@@ -89,11 +90,7 @@ std::map<std::string, std::string> RecordedRequest::FieldMap() const {
 }
 
 std::string ServiceScriptFolder() {
-  std::string source = Env("KOVALO_SOURCE_DIR");
-#ifdef KOVALO_SOURCE_DIR
-  if (source.empty()) source = KOVALO_SOURCE_DIR;
-#endif
-  return source + "/tests/service";
+  return SourceDir() + "/tests/service";
 }
 
 ReferenceService::ReferenceService(ServiceOptions options)

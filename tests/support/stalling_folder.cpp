@@ -10,18 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/binaries.h"
+
 namespace kovalo::testing {
 namespace {
 
 constexpr auto kMountLimit = std::chrono::seconds(20);
 
 std::string ScriptPath() {
-  const char* source = std::getenv("KOVALO_SOURCE_DIR");
-  std::string folder = source != nullptr ? source : "";
-#ifdef KOVALO_SOURCE_DIR
-  if (folder.empty()) folder = KOVALO_SOURCE_DIR;
-#endif
-  return folder + "/tests/support/stalling_folder.py";
+  return SourceDir() + "/tests/support/stalling_folder.py";
 }
 
 // From the mount table, never from the folder itself: a look at a folder
